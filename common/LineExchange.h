@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+class TCustomWinSocket;
+}
+
+namespace common {
+
+// What passes between the programs: the bytes of single lines of text on a TCP connection, in the
+// wire's code set, with nothing added: no length, no terminator, no acknowledgement.
+
+// Offers all bytes of the line to the connection; what it cannot take at once goes later, in order.
+// Returns the count of bytes taken; 0, doing nothing, when the connection is not open or the
+// line is empty.
+int SendLine(platform::TCustomWinSocket* connection, const QString& line);
+
+// Reads the bytes pending on the connection in one receive call and returns them as one text,
+// decoded with the connection's own decoder, so a character cut across two reads shows whole in
+// the second text. Empty when nothing was pending or the connection is not open.
+QString ReadPendingText(platform::TCustomWinSocket* connection);
+
+} // namespace common

@@ -1,0 +1,41 @@
+#include "TextRules.h"
+
+#include "WireText.h"
+
+#include <QStringEncoder>
+
+namespace common {
+
+QString LastLine(const QString& text)
+{
+    qsizetype end = text.size();
+    if (end > 0 && text[end - 1] == u'\n')
+        --end;
+    const qsizetype start = end == 0 ? 0 : text.lastIndexOf(u'\n', end - 1) + 1;
+    QString line = text.mid(start, end - start);
+    if (line.endsWith(u'\r'))
+        line.chop(1);
+    return CutToBytes(line, kMaxLineBytes);
+}
+
+QString CutToBytes(const QString& line, int maxBytes)
+{
+    // Fast path: most lines are far below the limit.
+    if (line.size() * 4 <= maxBytes || WireText::Encode(line).size() <= maxBytes)
+        return line;
+    QStringEncoder encoder(WireText::CodecName().constData());
+    qsizetype used = 0;
+    qsizetype i = 0;
+    while (i < line.size()) {
+        // A surrogate pair is one character and is never split.
+        const qsizetype length = (line[i].isHighSurrogate() && i + 1 < line.size()) ? 2 : 1;
+        const qsizetype bytes = QByteArray(encoder.encode(QStringView(line).mid(i, length))).size();
+        if (used + bytes > maxBytes)
+            break;
+        used += bytes;
+        i += length;
+    }
+    return line.left(i);
+}
+
+} // namespace common

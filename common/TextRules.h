@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace common {
+
+// The most bytes of the code set one sent line may hold.
+constexpr int kMaxLineBytes = 4096;
+
+// The line a send takes from a send box: the last line between line breaks, except that when the
+// text ends in a line break the line before it is taken (only that one empty line is skipped).
+// At most kMaxLineBytes in the wire's code set, cut at a character boundary. Empty for an empty box.
+QString LastLine(const QString& text);
+
+// The longest start of line whose encoding fits in maxBytes, never cutting a character.
+QString CutToBytes(const QString& line, int maxBytes);
+
+} // namespace common

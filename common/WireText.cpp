@@ -1,0 +1,52 @@
+#include "WireText.h"
+
+#include <QStringEncoder>
+#include <clocale>
+#include <langinfo.h>
+
+namespace common {
+
+namespace {
+
+QByteArray& Override()
+{
+    static QByteArray name;
+    return name;
+}
+
+QByteArray LocaleCodeSet()
+{
+    // The toolkit has already called setlocale(LC_ALL, ""); this reads what it chose.
+    const QByteArray codeSet(nl_langinfo(CODESET));
+    // The plain C locale names ASCII; its texts are read as UTF-8, as the toolkit itself does.
+    if (codeSet.isEmpty() || codeSet == "ANSI_X3.4-1968" || codeSet == "ASCII")
+        return QByteArrayLiteral("UTF-8");
+    if (!QStringDecoder(codeSet.constData()).isValid())
+        return QByteArrayLiteral("UTF-8");
+    return codeSet;
+}
+
+} // namespace
+
+QByteArray WireText::CodecName()
+{
+    return Override().isEmpty() ? LocaleCodeSet() : Override();
+}
+
+void WireText::SetCodecName(const QByteArray& name)
+{
+    Override() = name;
+}
+
+QByteArray WireText::Encode(const QString& text)
+{
+    QStringEncoder encoder(CodecName().constData());
+    return encoder.encode(text);
+}
+
+QStringDecoder WireText::NewDecoder()
+{
+    return QStringDecoder(CodecName().constData());
+}
+
+} // namespace common

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace platform {
+
+// A message box as the user would see it.
+struct ShownBox {
+    enum class Kind { Plain, Error };
+    Kind kind;
+    QString caption;
+    QString text;
+};
+
+// Shows message boxes modally, or hands them to a recorder so that tests can see what would be
+// shown without a modal box blocking them.
+class BoxPresenter {
+public:
+    using Recorder = std::function<void(const ShownBox&)>;
+
+    static void SetRecorder(Recorder recorder);
+    static void Present(const ShownBox& box);
+};
+
+} // namespace platform

@@ -1,0 +1,21 @@
+#include "DescriptorLimit.h"
+
+#include <sys/resource.h>
+
+namespace platform {
+
+long RaiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return -1;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    return long(limit.rlim_cur);
+}
+
+} // namespace platform

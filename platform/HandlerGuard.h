@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace platform {
+
+// Every entry from the event loop into the programs' own code (a command, a key, a socket
+// notification) runs through Run(), so that an exception never crosses Qt's code. A failure ends
+// the handler and goes to the failure handler: the application's error report in the programs.
+class HandlerGuard {
+public:
+    using FailureHandler = std::function<void(const QString& message)>;
+
+    static void SetFailureHandler(FailureHandler handler);
+    static void Run(const std::function<void()>& handler) noexcept;
+};
+
+// Wraps a handler for Qt's connect(): the returned callable runs it under the guard.
+template <class Handler>
+auto Guarded(Handler handler)
+{
+    return [handler = std::move(handler)]() { HandlerGuard::Run(handler); };
+}
+
+} // namespace platform

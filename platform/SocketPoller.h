@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <unordered_map>
+
+class QSocketNotifier;
+
+namespace platform {
+
+// What the poller calls when a registered descriptor is ready. Ready() must not throw: it runs
+// straight from the event loop.
+class ReadinessWatcher {
+public:
+    virtual void Ready(std::uint32_t epollEvents) = 0;
+
+protected:
+    ~ReadinessWatcher() = default;
+};
+
+// All sockets of the process share one epoll instance, and the Qt event loop watches only that
+// descriptor. Qt's own dispatcher polls every notifier on every pass, so one notifier per socket
+// would make each event cost as much as the number of open connections.
+// Everything runs on the GUI thread. Dispatch is re-entrant: a handler may open a modal box whose
+// nested event loop dispatches again, and may add or remove any registration.
+class SocketPoller : public QObject {
+    Q_OBJECT
+public:
+    static SocketPoller& Instance();
+
+    void Add(int fd, ReadinessWatcher* watcher, std::uint32_t events);
+    void Modify(int fd, std::uint32_t events);
+    void Remove(int fd);
+
+private:
+    SocketPoller();
+    ~SocketPoller() override;
+
+    void Dispatch();
+
+    struct Registration {
+        ReadinessWatcher* watcher;
+        std::uint32_t generation;
+    };
+
+    int epollFd_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
+    std::uint32_t nextGeneration_ = 1;
+    // Keyed by descriptor; the generation tells a stale event of a reused descriptor apart.
+    std::unordered_map<int, Registration> registrations_;
+};
+
+} // namespace platform

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+namespace platform {
+
+// The application object: the toolkit's application, set up as both programs need it.
+class TApplication {
+public:
+    TApplication(int& argc, char** argv, const QString& title);
+
+    // What the constructor does beyond creating the toolkit's application; tests call it too.
+    static void Configure(const QString& title);
+
+    int Run() { return app_.exec(); }
+
+private:
+    QApplication app_;
+};
+
+} // namespace platform

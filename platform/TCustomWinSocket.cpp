@@ -1,0 +1,284 @@
+#include "TCustomWinSocket.h"
+
+#include "ESocketError.h"
+#include "HandlerGuard.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// The most one send call offers while draining the queue.
+constexpr std::size_t kFlushChunk = 1024 * 1024;
+
+bool WouldBlock(int code)
+{
+    return code == EAGAIN || code == EWOULDBLOCK;
+}
+
+// One send call, retried on EINTR. Returns the count sent, 0 when it would block, -1 on failure.
+ssize_t SendOnce(int fd, const char* data, std::size_t count)
+{
+    for (;;) {
+        const ssize_t sent = ::send(fd, data, count, MSG_NOSIGNAL);
+        if (sent >= 0)
+            return sent;
+        if (errno == EINTR)
+            continue;
+        return WouldBlock(errno) ? 0 : -1;
+    }
+}
+
+int PendingError(int fd)
+{
+    int code = 0;
+    socklen_t length = sizeof code;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &length) != 0)
+        return errno;
+    return code;
+}
+
+} // namespace
+
+TCustomWinSocket::TCustomWinSocket(int fd, State initial, SocketEventSink& sink)
+    : fd_(fd)
+    , state_(fd < 0 ? State::Closed : initial)
+    , sink_(sink)
+{
+    if (state_ == State::Closed)
+        return;
+    try {
+        SocketPoller::Instance().Add(fd_, this, state_ == State::Connecting ? EPOLLOUT : EPOLLIN);
+    } catch (...) {
+        ReleaseDescriptor();
+        throw;
+    }
+    if (state_ == State::Open)
+        RememberPeer();
+}
+
+TCustomWinSocket::~TCustomWinSocket()
+{
+    CloseSilently();
+}
+
+int TCustomWinSocket::ReceiveLength() const
+{
+    int pending = 0;
+    if (state_ != State::Open || ioctl(fd_, FIONREAD, &pending) != 0)
+        return 0;
+    return std::min(pending, kReadChunk);
+}
+
+int TCustomWinSocket::ReceiveBuf(char* buffer, int count)
+{
+    if (state_ != State::Open || count <= 0)
+        return 0;
+    for (;;) {
+        const ssize_t received = ::recv(fd_, buffer, std::size_t(count), 0);
+        if (received >= 0)
+            return int(received);
+        if (errno == EINTR)
+            continue;
+        if (!WouldBlock(errno))
+            FailCall(eeReceive, errno, "recv");
+        return 0;
+    }
+}
+
+int TCustomWinSocket::SendBuf(const char* buffer, int count)
+{
+    if (state_ != State::Open || count <= 0)
+        return 0;
+    std::size_t sent = 0;
+    if (queue_.IsEmpty()) {
+        const ssize_t result = SendOnce(fd_, buffer, std::size_t(count));
+        if (result < 0) {
+            FailCall(eeSend, errno, "send");
+            return 0;
+        }
+        sent = std::size_t(result);
+    }
+    const std::size_t rest = std::size_t(count) - sent;
+    if (rest == 0)
+        return count;
+    if (queue_.Size() + rest > kSendQueueLimit) {
+        // A peer that does not read must not exhaust our memory.
+        FailCall(eeSend, ENOBUFS, "send");
+        return int(sent);
+    }
+    const bool wasEmpty = queue_.IsEmpty();
+    queue_.Append(buffer + sent, rest);
+    if (wasEmpty)
+        UpdateInterest();
+    return count;
+}
+
+void TCustomWinSocket::DiscardPending()
+{
+    char buffer[4096];
+    while (ReceiveLength() > 0 && ReceiveBuf(buffer, sizeof buffer) > 0) {
+    }
+}
+
+void TCustomWinSocket::Close()
+{
+    if (state_ == State::Closed)
+        return;
+    CloseSilently();
+    sink_.SocketClosed(*this);
+}
+
+void TCustomWinSocket::CloseSilently()
+{
+    if (state_ == State::Closed)
+        return;
+    if (state_ == State::Open && !queue_.IsEmpty())
+        SendOnce(fd_, queue_.Data(), queue_.Size()); // a last chance for what was kept
+    queue_.Clear();
+    state_ = State::Closed;
+    SocketPoller::Instance().Remove(fd_);
+    ReleaseDescriptor();
+}
+
+void TCustomWinSocket::FailConnect(int code)
+{
+    if (state_ == State::Connecting)
+        FailAsync(eeConnect, code);
+}
+
+void TCustomWinSocket::Ready(std::uint32_t events)
+{
+    const auto self = shared_from_this(); // a handler may release this connection
+    HandlerGuard::Run([&] {
+        if (state_ == State::Connecting) {
+            FinishConnect();
+            return;
+        }
+        if (events & EPOLLIN) {
+            HandleReadable();
+            if (state_ != State::Open)
+                return;
+        }
+        if (events & EPOLLOUT) {
+            Flush();
+            if (state_ != State::Open)
+                return;
+        }
+        if ((events & (EPOLLERR | EPOLLHUP)) && !(events & EPOLLIN))
+            HandleHangUp();
+    });
+}
+
+void TCustomWinSocket::FinishConnect()
+{
+    const int code = deferredConnectError_ ? deferredConnectError_ : PendingError(fd_);
+    if (code != 0) {
+        FailAsync(eeConnect, code);
+        return;
+    }
+    state_ = State::Open;
+    RememberPeer();
+    UpdateInterest();
+    sink_.SocketConnected(*this);
+}
+
+void TCustomWinSocket::HandleReadable()
+{
+    int pending = 0;
+    if (ioctl(fd_, FIONREAD, &pending) == 0 && pending > 0) {
+        sink_.SocketRead(*this);
+        return;
+    }
+    // Readable with nothing pending: the peer has closed (or half-closed), or the connection failed.
+    char probe;
+    ssize_t peeked;
+    do {
+        peeked = ::recv(fd_, &probe, 1, MSG_PEEK);
+    } while (peeked < 0 && errno == EINTR);
+    if (peeked > 0)
+        sink_.SocketRead(*this);
+    else if (peeked == 0)
+        Close();
+    else if (!WouldBlock(errno))
+        FailAsync(eeDisconnect, errno);
+}
+
+void TCustomWinSocket::HandleHangUp()
+{
+    const int code = PendingError(fd_);
+    if (code != 0)
+        FailAsync(eeDisconnect, code);
+    else
+        Close();
+}
+
+void TCustomWinSocket::Flush()
+{
+    while (!queue_.IsEmpty()) {
+        const ssize_t sent = SendOnce(fd_, queue_.Data(), std::min(queue_.Size(), kFlushChunk));
+        if (sent < 0) {
+            FailCall(eeSend, errno, "send");
+            return;
+        }
+        if (sent == 0)
+            return; // still full; the next writable notification goes on
+        queue_.Consume(std::size_t(sent));
+    }
+    UpdateInterest();
+}
+
+// A call failed: the error event, then the close with its disconnect report, then the raise.
+void TCustomWinSocket::FailCall(TErrorEvent event, int code, const char* api)
+{
+    sink_.SocketError(*this, event, code);
+    Close();
+    if (code != 0)
+        throw ESocketError::CallFailed(code, api);
+}
+
+// A failure signalled by a notification: the same order, with the asynchronous text.
+void TCustomWinSocket::FailAsync(TErrorEvent event, int code)
+{
+    sink_.SocketError(*this, event, code);
+    Close();
+    if (code != 0)
+        throw ESocketError::Asynchronous(code);
+}
+
+void TCustomWinSocket::UpdateInterest()
+{
+    if (state_ != State::Open)
+        return;
+    SocketPoller::Instance().Modify(fd_, queue_.IsEmpty() ? EPOLLIN : (EPOLLIN | EPOLLOUT));
+}
+
+void TCustomWinSocket::ReleaseDescriptor()
+{
+    // close() may report EINTR or EIO, but the descriptor is released either way on Linux;
+    // retrying could close a descriptor that another thread has just been given.
+    ::close(fd_);
+    fd_ = -1;
+}
+
+void TCustomWinSocket::RememberPeer()
+{
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (getpeername(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return;
+    char text[INET_ADDRSTRLEN] = {};
+    if (inet_ntop(AF_INET, &address.sin_addr, text, sizeof text) != nullptr)
+        remoteAddress_ = QString::fromLatin1(text);
+    remotePort_ = ntohs(address.sin_port);
+}
+
+} // namespace platform

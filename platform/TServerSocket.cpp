@@ -1,0 +1,212 @@
+#include "TServerSocket.h"
+
+#include "ESocketError.h"
+#include "HandlerGuard.h"
+#include "TCustomWinSocket.h"
+
+#include <QTimer>
+#include <algorithm>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// Connections taken per notification; the rest wait for the next pass of the event loop.
+constexpr int kAcceptsPerPass = 64;
+// How long accepting rests when the process has no descriptor to spare; a closed connection
+// resumes it sooner.
+constexpr int kAcceptRetryMs = 50;
+
+bool OutOfDescriptors(int code)
+{
+    return code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM;
+}
+
+void CloseQuietly(int fd)
+{
+    ::close(fd); // nothing useful can be done about a failure on this path
+}
+
+
+} // namespace
+
+TServerSocket::TServerSocket(QObject* parent)
+    : QObject(parent)
+    , resumeTimer_(new QTimer(this))
+{
+    resumeTimer_->setSingleShot(true);
+    resumeTimer_->setInterval(kAcceptRetryMs);
+    connect(resumeTimer_, &QTimer::timeout, this, &TServerSocket::ResumeAccepting);
+}
+
+TServerSocket::~TServerSocket()
+{
+    Close();
+}
+
+void TServerSocket::SetActive(bool active)
+{
+    if (active == Active())
+        return;
+    if (active)
+        Open();
+    else
+        Close();
+}
+
+void TServerSocket::SetPort(int port)
+{
+    if (port == port_)
+        return;
+    if (Active())
+        throw ESocketError::ActiveChange();
+    port_ = port;
+}
+
+void TServerSocket::Open()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        throw ESocketError::CannotCreate();
+
+    // A restarted server can listen on the same port at once.
+    const int yes = 1;
+    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0) {
+        const int code = errno;
+        CloseQuietly(fd);
+        throw ESocketError::CallFailed(code, "setsockopt");
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(std::uint16_t(port_)); // a port keeps its low 16 bits
+    const char* failedApi = nullptr;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        failedApi = "bind";
+    else if (listen(fd, kListenQueue) != 0)
+        failedApi = "listen";
+    if (failedApi != nullptr) {
+        const int code = errno;
+        CloseQuietly(fd);
+        throw ESocketError::CallFailed(code, failedApi);
+    }
+    socklen_t length = sizeof address;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        const int code = errno;
+        CloseQuietly(fd);
+        throw ESocketError::CallFailed(code, "getsockname");
+    }
+    SocketPoller::Instance().Add(fd, this, EPOLLIN);
+    listenFd_ = fd;
+    localPort_ = ntohs(address.sin_port);
+    acceptPaused_ = false;
+}
+
+void TServerSocket::Close()
+{
+    // Release every connection without its handler, newest first, then the listener.
+    auto closing = std::move(connections_);
+    connections_.clear();
+    for (auto& connection : closing)
+        connection->CloseSilently();
+    if (listenFd_ < 0)
+        return;
+    resumeTimer_->stop();
+    SocketPoller::Instance().Remove(listenFd_);
+    CloseQuietly(listenFd_);
+    listenFd_ = -1;
+    localPort_ = 0;
+}
+
+void TServerSocket::Ready(std::uint32_t)
+{
+    AcceptPending();
+}
+
+void TServerSocket::AcceptPending()
+{
+    for (int taken = 0; taken < kAcceptsPerPass && listenFd_ >= 0; ++taken) {
+        const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            Accept(fd);
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
+            continue; // this one is gone; others may be waiting
+        if (OutOfDescriptors(errno))
+            PauseAccepting();
+        return; // EAGAIN, or nothing more to be done on this pass
+    }
+}
+
+void TServerSocket::Accept(int fd)
+{
+    std::shared_ptr<TCustomWinSocket> connection;
+    try {
+        connection = std::make_shared<TCustomWinSocket>(fd, TCustomWinSocket::State::Open, static_cast<SocketEventSink&>(*this));
+    } catch (...) {
+        return; // the constructor has released the descriptor; the peer sees the close
+    }
+    connections_.push_back(connection);
+    HandlerGuard::Run([&] {
+        if (OnClientConnect)
+            OnClientConnect(connection.get());
+        if (OnAccept && connection->Connected())
+            OnAccept(connection.get());
+    });
+}
+
+// With no descriptor to spare, accept() would fail at once on every pass and spin the CPU. The
+// pending connections stay queued by the system until a descriptor frees up.
+void TServerSocket::PauseAccepting()
+{
+    if (acceptPaused_)
+        return;
+    acceptPaused_ = true;
+    SocketPoller::Instance().Modify(listenFd_, 0);
+    resumeTimer_->start();
+}
+
+void TServerSocket::ResumeAccepting()
+{
+    if (!acceptPaused_ || listenFd_ < 0)
+        return;
+    acceptPaused_ = false;
+    resumeTimer_->stop();
+    SocketPoller::Instance().Modify(listenFd_, EPOLLIN);
+}
+
+void TServerSocket::SocketRead(TCustomWinSocket& socket)
+{
+    if (OnClientRead)
+        OnClientRead(&socket);
+    else
+        socket.DiscardPending();
+}
+
+void TServerSocket::SocketError(TCustomWinSocket& socket, TErrorEvent event, int& code)
+{
+    if (OnClientError)
+        OnClientError(&socket, event, code);
+}
+
+void TServerSocket::SocketClosed(TCustomWinSocket& socket)
+{
+    // Keep the connection alive through its handler, then release it.
+    const auto found = std::find_if(connections_.begin(), connections_.end(),
+                                    [&](const auto& connection) { return connection.get() == &socket; });
+    if (found == connections_.end())
+        return;
+    const auto connection = *found;
+    connections_.erase(found);
+    ResumeAccepting();
+    if (OnClientDisconnect)
+        OnClientDisconnect(connection.get());
+}
+
+} // namespace platform
