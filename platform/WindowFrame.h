@@ -1,0 +1,18 @@
+#pragma once
+
+class QWidget;
+class QSize;
+
+namespace platform {
+
+// Gives a window the tool-window frame: a caption with only a close control, and a fixed size
+// with the given client area.
+void MakeToolWindow(QWidget* window, const QSize& clientSize);
+
+// Places a window at the centre of the screen it is on.
+void CenterOnScreen(QWidget* window);
+
+// Sets a child's place and size within its parent's client area.
+void SetBounds(QWidget* widget, int left, int top, int width, int height);
+
+} // namespace platform
