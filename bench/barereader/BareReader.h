@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace bench {
+
+// The floor for a receiving server: a listener on one epoll that accepts every connection and only
+// counts the bytes it reads, with the same read size and accept queue as the real server.
+// Commands on standard input, one answer line each:
+//   expect N   answers "done N <time>" as soon as N bytes in all have been read
+//   count      answers "count <bytes> <connections>"
+//   quit       ends (so does the end of input)
+class BareReader {
+public:
+    BareReader();
+    ~BareReader();
+    BareReader(const BareReader&) = delete;
+    BareReader& operator=(const BareReader&) = delete;
+
+    std::uint16_t Port() const { return port_; }
+    // Serves until quit. Returns the process exit code.
+    int Run();
+
+private:
+    void Listen();
+    void Watch(int fd);
+    void AcceptAll();
+    void ReadOnce(int fd);
+    bool ReadCommands();
+    bool Serve(const std::string& command);
+    void CheckExpected();
+
+    int epollFd_ = -1;
+    int listenFd_ = -1;
+    std::uint16_t port_ = 0;
+    std::uint64_t bytes_ = 0;
+    std::uint64_t expected_ = 0;
+    int connections_ = 0;
+    std::string input_;
+};
+
+} // namespace bench

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+namespace bench {
+
+// Nanoseconds on the monotonic clock. Every benchmark process reads the same clock, so a time
+// stamp taken in one process can be compared with one taken in another.
+inline std::int64_t NowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+} // namespace bench
