@@ -1,0 +1,156 @@
+// What the client puts on the wire when the user presses Enter or "SendMeg", and how it shows
+// what arrives, against a real loopback peer.
+#include "ClientFixture.h"
+
+#include "TApplication.h"
+#include "TLogBox.h"
+#include "WireText.h"
+
+#include <QPlainTextEdit>
+
+using clienttest::ClientFixture;
+using clienttest::State;
+using testsupport::PosixListener;
+using testsupport::PosixPeer;
+
+namespace {
+
+// How long a peer listens to prove that nothing (more) arrives.
+constexpr int kQuietMs = 300;
+
+// Types into the send box as the user would: '\n' presses Enter, any other character is typed.
+void Type(QPlainTextEdit* box, const QString& keys, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    for (const QChar key : keys) {
+        if (key == u'\n')
+            QTest::keyClick(box, Qt::Key_Return, modifiers);
+        else if (key.unicode() < 0x80)
+            QTest::keyClick(box, char(key.unicode()), modifiers);
+        else // a character no key of the test's keyboard has, as an input method delivers it
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(key), modifiers);
+    }
+}
+
+} // namespace
+
+class ClientExchangeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { platform::TApplication::Configure(QStringLiteral("client")); }
+    void init() { common::WireText::SetCodecName("UTF-8"); }
+    void cleanup() { common::WireText::SetCodecName({}); }
+
+    void enter_data() {
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<QString>("already");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QByteArray>("wire");
+        QTest::addColumn<QString>("status");
+
+        const QString sending = QStringLiteral("正在向服务器发送数据！");
+        const QString connected = QStringLiteral("和服务器已经建立连接！");
+        const QString longLine = QStringLiteral("word ").repeated(120).trimmed();
+        QTest::newRow("typed line") << true << QString() << QStringLiteral("hello\n") << QByteArray("hello")
+                                    << sending;
+        QTest::newRow("Enter again resends it")
+            << true << QString() << QStringLiteral("hello\n\n") << QByteArray("hellohello") << sending;
+        QTest::newRow("third Enter sends nothing")
+            << true << QString() << QStringLiteral("hello\n\n\n") << QByteArray("hellohello") << sending;
+        QTest::newRow("only the last line")
+            << true << QString() << QStringLiteral("one\ntwo\n") << QByteArray("onetwo") << sending;
+        QTest::newRow("Enter in an empty box")
+            << true << QString() << QStringLiteral("\n") << QByteArray() << sending;
+        QTest::newRow("wrapped line goes whole")
+            << true << longLine << QStringLiteral("\n") << longLine.toUtf8() << sending;
+        QTest::newRow("long line cut to 4096 bytes")
+            << true << QString(5000, u'x') << QStringLiteral("\n") << QByteArray(4096, 'x') << sending;
+        QTest::newRow("cut never splits a character") << true << QString(2000, u'中') << QStringLiteral("\n")
+                                                      << QString(1365, u'中').toUtf8() << sending;
+        QTest::newRow("Chinese line")
+            << true << QString() << QStringLiteral("你好\n") << QStringLiteral("你好").toUtf8() << sending;
+        QTest::newRow("letters alone send nothing")
+            << true << QString() << QStringLiteral("hello") << QByteArray() << connected;
+        QTest::newRow("Enter while not connected")
+            << false << QString() << QStringLiteral("hello\n") << QByteArray() << QString();
+    }
+
+    void enter() {
+        QFETCH(bool, connected);
+        QFETCH(QString, already);
+        QFETCH(QString, keys);
+        QFETCH(QByteArray, wire);
+        QFETCH(QString, status);
+        ClientFixture client;
+        PosixListener listener;
+        PosixPeer peer;
+        if (connected)
+            peer = client.ConnectTo(listener);
+        QPlainTextEdit* box = client.form.Memo2;
+        box->setPlainText(already);
+        box->moveCursor(QTextCursor::End);
+
+        Type(box, keys);
+
+        if (connected) {
+            // Collects for a while, so that a send too many would show too.
+            QCOMPARE(peer.ReceiveFor(kQuietMs), wire);
+        }
+        QCOMPARE(box->toPlainText(), already + keys); // the key is not swallowed
+        QCOMPARE(client.form.StatusBar1->SimpleText(), status);
+        QCOMPARE(client.form.Memo1->Text(), QString()); // sends are not logged
+    }
+
+    void modifiersAreNotLookedAt() {
+        ClientFixture client;
+        PosixListener listener;
+        PosixPeer peer = client.ConnectTo(listener);
+        Type(client.form.Memo2, QStringLiteral("up\n"), Qt::ShiftModifier);
+        QCOMPARE(peer.ReceiveAtLeast(2), QByteArray("up"));
+    }
+
+    void sendMegSendsLastLine() {
+        ClientFixture client;
+        PosixListener listener;
+        PosixPeer peer = client.ConnectTo(listener);
+        client.form.Memo2->setPlainText(QStringLiteral("first\nsecond"));
+        client.form.SpeedButton3->click();
+        QCOMPARE(peer.ReceiveAtLeast(6), QByteArray("second"));
+        QCOMPARE(client.form.StatusBar1->SimpleText(), QStringLiteral("正在向服务器发送信息！"));
+        QCOMPARE(client.form.Memo2->toPlainText(), QStringLiteral("first\nsecond")); // never cleared
+    }
+
+    void received_data() {
+        QTest::addColumn<QByteArray>("codec");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        // The second part starts with a character of several bytes: the first read ends inside it.
+        QTest::newRow("UTF-8") << QByteArray("UTF-8") << QStringLiteral("服务器说：\n第一行")
+                               << QStringLiteral("你好\n second line");
+        QTest::newRow("GB2312") << QByteArray("GB2312") << QStringLiteral("服务器说：\n第一行")
+                                << QStringLiteral("你好\n second line");
+        QTest::newRow("Latin letter cut in two")
+            << QByteArray("UTF-8") << QStringLiteral("abc") << QStringLiteral("é and more");
+    }
+
+    void received() {
+        QFETCH(QByteArray, codec);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        common::WireText::SetCodecName(codec);
+        ClientFixture client;
+        PosixListener listener;
+        PosixPeer peer = client.ConnectTo(listener);
+        const QByteArray firstBytes = common::WireText::Encode(first);
+        const QByteArray secondBytes = common::WireText::Encode(second);
+        QVERIFY(common::WireText::Encode(second.left(1)).size() > 1);
+
+        QVERIFY(peer.Send(firstBytes + secondBytes.left(1)));
+        QTRY_COMPARE(client.form.Memo1->Text(), first + u'\n');
+        QVERIFY(peer.Send(secondBytes.mid(1)));
+        QTRY_COMPARE(client.form.Memo1->Text(), first + u'\n' + second + u'\n');
+        QCOMPARE(client.form.StatusBar1->SimpleText(), QStringLiteral("和服务器已经建立连接！"));
+    }
+};
+
+QTEST_MAIN(ClientExchangeTest)
+#include "tst_clientexchange.moc"

@@ -1,0 +1,192 @@
+// The client's connection states as the user sees them (commands and status line), and every
+// way between them, against real loopback peers.
+#include "ClientFixture.h"
+
+#include "TApplication.h"
+
+#include <QAction>
+#include <memory>
+
+using clienttest::ClientFixture;
+using clienttest::State;
+using testsupport::PosixListener;
+using testsupport::PosixPeer;
+
+namespace {
+
+// How the attempt or the connection goes.
+enum class Route {
+    Connect,
+    Refused,
+    UnknownHost,
+    TimedOut,
+    ServerCloses,
+    ServerResets,
+    UserDisconnectsByButton,
+    UserDisconnectsByMenu,
+};
+
+// What each state shows: the flag, the commands and the status line.
+void VerifyShows(const client::TForm1& form, State state) {
+    QCOMPARE(form.ConnectionState(), state);
+    const bool connected = state == State::Connected;
+    QCOMPARE(form.ConnectedFlag, connected);
+    QCOMPARE(form.ClientSocket1->Active(), connected);
+    QCOMPARE(form.SpeedButton1->isEnabled(), !connected);
+    QCOMPARE(form.SpeedButton2->isEnabled(), connected);
+    QCOMPARE(form.SpeedButton3->isEnabled(), connected);
+    for (const QAction* entry : {form.Connect1, form.Disconnect1, form.Exit1})
+        QVERIFY(entry->isEnabled());
+    const QString status[] = {QString(), QStringLiteral("正在与服务器建立连接！"),
+                              QStringLiteral("和服务器已经建立连接！"),
+                              QStringLiteral("已断开和服务器的连接！")};
+    QCOMPARE(form.StatusBar1->SimpleText(), status[int(state)]);
+}
+
+// A listener whose queue of pending connections is full, so the system drops further attempts
+// and they stay in the making.
+struct FullListener {
+    PosixListener listener{0};
+    PosixPeer filler = PosixPeer::Connect(listener.Port());
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Route)
+Q_DECLARE_METATYPE(State)
+
+class ClientStateTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { platform::TApplication::Configure(QStringLiteral("client")); }
+
+    void startsIdle() {
+        ClientFixture client;
+        VerifyShows(client.form, State::Idle);
+    }
+
+    void transition_data() {
+        QTest::addColumn<Route>("route");
+        QTest::addColumn<State>("expected");
+        QTest::newRow("connect") << Route::Connect << State::Connected;
+        QTest::newRow("refused") << Route::Refused << State::Disconnected;
+        QTest::newRow("unknown host") << Route::UnknownHost << State::Disconnected;
+        QTest::newRow("timed out") << Route::TimedOut << State::Disconnected;
+        QTest::newRow("server closes") << Route::ServerCloses << State::Disconnected;
+        QTest::newRow("server resets") << Route::ServerResets << State::Disconnected;
+        QTest::newRow("user disconnects, tool button")
+            << Route::UserDisconnectsByButton << State::Disconnected;
+        QTest::newRow("user disconnects, menu") << Route::UserDisconnectsByMenu << State::Disconnected;
+    }
+
+    void transition() {
+        QFETCH(Route, route);
+        QFETCH(State, expected);
+        ClientFixture client;
+        PosixListener listener;
+        FullListener full;
+        PosixPeer peer;
+        switch (route) {
+        case Route::Refused:
+            client.ConnectThroughDialog(QStringLiteral("127.0.0.1"),
+                                        QString::number(testsupport::UnusedPort()));
+            break;
+        case Route::UnknownHost:
+            client.ConnectThroughDialog(QStringLiteral("no-such-host.invalid"), QStringLiteral("4000"));
+            break;
+        case Route::TimedOut:
+            client.form.ClientSocket1->ConnectTimeoutMs = 300;
+            client.ConnectThroughDialog(QStringLiteral("127.0.0.1"), QString::number(full.listener.Port()));
+            QTRY_COMPARE(client.form.ConnectionState(), State::Opening);
+            break;
+        default:
+            peer = client.ConnectTo(listener);
+            QVERIFY(peer.IsOpen());
+        }
+        switch (route) {
+        case Route::ServerCloses:
+            peer.Close();
+            break;
+        case Route::ServerResets:
+            // Nothing is sent afterwards: the reset alone must end the connection.
+            peer.Reset();
+            break;
+        case Route::UserDisconnectsByButton:
+            client.form.SpeedButton2->click();
+            QVERIFY(peer.WaitForClose());
+            break;
+        case Route::UserDisconnectsByMenu:
+            client.form.Disconnect1->trigger();
+            QVERIFY(peer.WaitForClose());
+            break;
+        default:
+            break;
+        }
+        QTRY_COMPARE(client.form.ConnectionState(), expected);
+        VerifyShows(client.form, expected);
+        QVERIFY2(client.boxes.boxes.isEmpty(), qPrintable(client.boxes.Texts().join(u'|')));
+    }
+
+    void openingWaitsAndDisconnectLeavesItAlone() {
+        ClientFixture client;
+        FullListener full;
+        client.ConnectThroughDialog(QStringLiteral("127.0.0.1"), QString::number(full.listener.Port()));
+        QTRY_COMPARE(client.form.ConnectionState(), State::Opening);
+        VerifyShows(client.form, State::Opening);
+
+        client.form.Disconnect1->trigger();
+        VerifyShows(client.form, State::Opening);
+        QCOMPARE(client.form.ClientSocket1->CurrentStage(), platform::TClientSocket::Stage::Connecting);
+
+        // Room in the queue lets the system's next try of the same attempt through.
+        PosixPeer first = full.listener.Accept();
+        QVERIFY(first.IsOpen());
+        QTRY_COMPARE_WITH_TIMEOUT(client.form.ConnectionState(), State::Connected, 10000);
+        VerifyShows(client.form, State::Connected);
+    }
+
+    void connectsAgainAfterEachEnding() {
+        ClientFixture client;
+        client.ConnectThroughDialog(QStringLiteral("127.0.0.1"), QString::number(testsupport::UnusedPort()));
+        QTRY_COMPARE(client.form.ConnectionState(), State::Disconnected);
+
+        PosixListener listener;
+        PosixPeer peer = client.ConnectTo(listener);
+        QVERIFY(peer.IsOpen());
+        peer.Reset();
+        QTRY_COMPARE(client.form.ConnectionState(), State::Disconnected);
+
+        PosixPeer again = client.ConnectTo(listener);
+        QVERIFY(again.IsOpen());
+        VerifyShows(client.form, State::Connected);
+    }
+
+    void exitEndsOnlyWhenNotConnected() {
+        ClientFixture client;
+        PosixListener listener;
+        PosixPeer peer = client.ConnectTo(listener);
+        client.form.SpeedButton4->click();
+        client.form.Exit1->trigger();
+        QVERIFY(client.form.isVisible());
+        QVERIFY(client.form.ClientSocket1->Active());
+
+        client.form.SpeedButton2->click();
+        client.form.Exit1->trigger();
+        QVERIFY(!client.form.isVisible());
+    }
+
+    void closeControlEndsEvenWhenConnected() {
+        auto client = std::make_unique<ClientFixture>();
+        PosixListener listener;
+        PosixPeer peer = client->ConnectTo(listener);
+        QVERIFY(client->form.close());
+        QVERIFY(!client->form.isVisible());
+        // Freeing the window, as the end of the program does, closes its connection.
+        client.reset();
+        QVERIFY(peer.WaitForClose());
+    }
+};
+
+QTEST_MAIN(ClientStateTest)
+#include "tst_clientstate.moc"

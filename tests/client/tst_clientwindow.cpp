@@ -1,0 +1,200 @@
+// The client's main window as the user first sees it: every control at its place with its text
+// and font, the state at start-up, and the splitter between the panels.
+#include "ClientFixture.h"
+
+#include "TApplication.h"
+#include "TLogBox.h"
+#include "TSplitter.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+
+using clienttest::ClientFixture;
+using clienttest::State;
+
+namespace {
+
+// A control's place in the main window's client area (below the menu bar).
+QRect PlaceInClientArea(const client::TForm1& form, const QWidget* control) {
+    return QRect(control->parentWidget()->mapTo(form.centralWidget(), control->pos()), control->size());
+}
+
+} // namespace
+
+class ClientWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { platform::TApplication::Configure(QStringLiteral("client")); }
+
+    void frame() {
+        ClientFixture client;
+        const client::TForm1& form = client.form;
+        QCOMPARE(form.windowTitle(), QStringLiteral("客户端应用程序"));
+        QCOMPARE(form.centralWidget()->size(), QSize(616, 325));
+        QCOMPARE(form.minimumSize(), form.maximumSize()); // not resizable
+        QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(!(form.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QCOMPARE(form.font().family(), QStringLiteral("MS Sans Serif"));
+        QCOMPARE(form.font().pointSize(), 8);
+    }
+
+    void control_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("place"); // within the parent's client area
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("font");
+        QTest::addColumn<int>("points");
+
+        const QString script = QStringLiteral("华文行楷");
+        const QString italic = QStringLiteral("Italic");
+        QTest::newRow("ToolBar1") << QStringLiteral("ToolBar1") << QRect(0, 0, 616, 37) << QString()
+                                  << QString() << 0;
+        QTest::newRow("SpeedButton1") << QStringLiteral("SpeedButton1") << QRect(0, 2, 65, 30)
+                                      << QStringLiteral("Connect") << italic << 8;
+        QTest::newRow("SpeedButton2") << QStringLiteral("SpeedButton2") << QRect(65, 2, 83, 30)
+                                      << QStringLiteral("Disconnect") << italic << 8;
+        QTest::newRow("SpeedButton3") << QStringLiteral("SpeedButton3") << QRect(148, 2, 65, 30)
+                                      << QStringLiteral("SendMeg") << italic << 8;
+        QTest::newRow("SpeedButton4") << QStringLiteral("SpeedButton4") << QRect(213, 2, 65, 30)
+                                      << QStringLiteral("Exit") << italic << 8;
+        QTest::newRow("Panel1") << QStringLiteral("Panel1") << QRect(0, 37, 307, 264) << QString() << script
+                                << 8;
+        QTest::newRow("Label2") << QStringLiteral("Label2") << QRect(3, 9, 76, 13)
+                                << QStringLiteral("接收到的信息：") << script << 8;
+        QTest::newRow("Memo1") << QStringLiteral("Memo1") << QRect(3, 24, 300, 238) << QString()
+                               << QStringLiteral("宋体") << 10;
+        QTest::newRow("Splitter1") << QStringLiteral("Splitter1") << QRect(307, 37, 4, 264) << QString()
+                                   << QString() << 0;
+        QTest::newRow("Panel2") << QStringLiteral("Panel2") << QRect(311, 37, 305, 264) << QString()
+                                << QString() << 0;
+        QTest::newRow("Label1") << QStringLiteral("Label1") << QRect(6, 9, 52, 13)
+                                << QStringLiteral("发信息：") << script << 8;
+        QTest::newRow("Memo2") << QStringLiteral("Memo2") << QRect(3, 24, 300, 238) << QString()
+                               << QStringLiteral("MS Sans Serif") << 8;
+        QTest::newRow("StatusBar1") << QStringLiteral("StatusBar1") << QRect(0, 301, 616, 24) << QString()
+                                    << QString() << 0;
+    }
+
+    void control() {
+        QFETCH(QString, name);
+        QFETCH(QRect, place);
+        QFETCH(QString, text);
+        QFETCH(QString, font);
+        QFETCH(int, points);
+        ClientFixture client;
+        const client::TForm1& form = client.form;
+        const QHash<QString, QWidget*> controls{{"ToolBar1", form.ToolBar1},
+                                                {"SpeedButton1", form.SpeedButton1},
+                                                {"SpeedButton2", form.SpeedButton2},
+                                                {"SpeedButton3", form.SpeedButton3},
+                                                {"SpeedButton4", form.SpeedButton4},
+                                                {"Panel1", form.Panel1},
+                                                {"Label2", form.Label2},
+                                                {"Memo1", form.Memo1},
+                                                {"Splitter1", form.Splitter1},
+                                                {"Panel2", form.Panel2},
+                                                {"Label1", form.Label1},
+                                                {"Memo2", form.Memo2},
+                                                {"StatusBar1", form.StatusBar1}};
+        const QWidget* control = controls.value(name);
+        QVERIFY(control != nullptr);
+        QCOMPARE(control->geometry(), place);
+        QVERIFY(control->isVisible());
+        if (const auto* button = qobject_cast<const QToolButton*>(control)) {
+            QCOMPARE(button->text(), text);
+            QVERIFY(button->autoRaise());
+            QCOMPARE(button->palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::darkBlue));
+        }
+        if (const auto* label = qobject_cast<const QLabel*>(control))
+            QCOMPARE(label->text(), text);
+        if (!font.isEmpty()) {
+            QCOMPARE(control->font().family(), font);
+            QCOMPARE(control->font().pointSize(), points);
+        }
+    }
+
+    void panelsFillTheMiddle() {
+        ClientFixture client;
+        const client::TForm1& form = client.form;
+        QCOMPARE(PlaceInClientArea(form, form.Memo1), QRect(3, 61, 300, 238));
+        QCOMPARE(form.Panel1->frameShadow(), QFrame::Raised);
+        QCOMPARE(form.Panel2->frameShadow(), QFrame::Raised);
+        QCOMPARE(form.Splitter1->cursor().shape(), Qt::SplitHCursor);
+    }
+
+    void menu() {
+        ClientFixture client;
+        const QList<QAction*> bar = client.form.menuBar()->actions();
+        QCOMPARE(bar.size(), 1);
+        QCOMPARE(bar.first()->text(), QStringLiteral("files(&F)"));
+        QStringList entries;
+        for (const QAction* entry : client.form.filesF1->actions())
+            entries << entry->text();
+        QCOMPARE(entries, (QStringList{QStringLiteral("Connect"), QStringLiteral("Disconnect"),
+                                       QStringLiteral("Exit")}));
+    }
+
+    void startUp() {
+        ClientFixture client;
+        const client::TForm1& form = client.form;
+        QCOMPARE(form.ConnectionState(), State::Idle);
+        QCOMPARE(form.Memo1->Text(), QString());
+        QCOMPARE(form.Memo2->toPlainText(), QString());
+        QCOMPARE(form.StatusBar1->SimpleText(), QString());
+        QVERIFY(form.SpeedButton1->isEnabled());
+        QVERIFY(!form.SpeedButton2->isEnabled());
+        QVERIFY(!form.SpeedButton3->isEnabled());
+        QVERIFY(!form.ConnectedFlag);
+        QVERIFY(!form.ClientSocket1->Active());
+        QCOMPARE(form.ClientSocket1->Port(), 0);
+        QVERIFY(form.Memo2->isEnabled() && !form.Memo2->isReadOnly());
+        QCOMPARE(form.Memo2->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(form.Memo2->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QVERIFY(!client.dialog.isVisible());
+    }
+
+    // The log can be read and scrolled but not typed into.
+    void logIsReadOnly() {
+        ClientFixture client;
+        client.form.Memo1->AppendLine(QStringLiteral("kept"));
+        QList<QWidget*> parts = client.form.Memo1->findChildren<QWidget*>();
+        parts.prepend(client.form.Memo1);
+        for (QWidget* part : parts)
+            QTest::keyClicks(part, QStringLiteral("typed"));
+        QCOMPARE(client.form.Memo1->Text(), QStringLiteral("kept\n"));
+        QVERIFY(client.form.Memo1->isEnabled());
+    }
+
+    void splitterDrag_data() {
+        QTest::addColumn<int>("dx");
+        QTest::addColumn<int>("leftWidth");
+        QTest::newRow("narrower") << -100 << 207;
+        QTest::newRow("wider") << 150 << 457;
+        QTest::newRow("stops short of the left edge") << -400 << client::TSplitter::kMinPanelWidth;
+        QTest::newRow("stops short of the right edge") << 400 << 616 - 4 - client::TSplitter::kMinPanelWidth;
+    }
+
+    void splitterDrag() {
+        QFETCH(int, dx);
+        QFETCH(int, leftWidth);
+        ClientFixture client;
+        client::TForm1& form = client.form;
+        const QPoint grip(2, 100);
+        QTest::mousePress(form.Splitter1, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(form.Splitter1, grip + QPoint(dx, 0));
+        QTest::mouseRelease(form.Splitter1, Qt::LeftButton, {}, grip + QPoint(dx, 0));
+
+        QCOMPARE(form.Panel1->geometry(), QRect(0, 37, leftWidth, 264));
+        QCOMPARE(form.Splitter1->geometry(), QRect(leftWidth, 37, 4, 264));
+        QCOMPARE(form.Panel2->geometry(), QRect(leftWidth + 4, 37, 616 - leftWidth - 4, 264));
+        QCOMPARE(form.Memo1->geometry(), QRect(3, 24, 300, 238));
+        QCOMPARE(form.Memo2->geometry(), QRect(3, 24, 300, 238));
+    }
+};
+
+QTEST_MAIN(ClientWindowTest)
+#include "tst_clientwindow.moc"
