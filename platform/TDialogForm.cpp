@@ -1,0 +1,31 @@
+#include "TDialogForm.h"
+
+#include "ControlStyle.h"
+#include "WindowFrame.h"
+
+#include <QKeyEvent>
+
+namespace platform {
+
+TDialogForm::TDialogForm(const QString& caption, const QSize& clientSize, QWidget* parent)
+    : QDialog(parent) {
+    setWindowTitle(caption);
+    setFont(FontOf(QStringLiteral("MS Sans Serif"), 8));
+    MakeToolWindow(this, clientSize);
+}
+
+int TDialogForm::ShowModal() {
+    CenterOnScreen(this);
+    return exec();
+}
+
+void TDialogForm::keyPressEvent(QKeyEvent* event) {
+    // QDialog would close on Escape; here it is an ordinary key that nothing handles.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace platform

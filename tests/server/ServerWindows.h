@@ -1,0 +1,37 @@
+#pragma once
+
+#include "BoxRecorder.h"
+#include "PosixPeer.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+// The server's two windows, built as its main block builds them, with every message box recorded
+// instead of shown. Each test builds its own.
+class ServerWindows {
+public:
+    ServerWindows();
+
+    // Runs trigger, a command that may show the port dialog modally; if it does, runs inside
+    // within the modal showing, then hides the dialog if it is still open so the test goes on.
+    // True when the dialog showed modally.
+    bool WithDialog(const std::function<void()>& trigger, const std::function<void()>& inside);
+    // Opens the port dialog with "Listen", types the text and presses "OK", as the user would.
+    // True when "OK" closed the dialog.
+    bool ListenThroughDialog(const QString& portText);
+    // Listens on a port the system chooses and returns it.
+    std::uint16_t Listen();
+    // Connects a peer and waits until the window lists it.
+    testsupport::PosixPeer ConnectClient();
+
+    QStringList ClientEntries() const;
+    QString Status() const;
+    std::uint16_t ListeningPort() const;
+
+    testsupport::BoxRecorder boxes;
+    server::TForm1 Form1;
+    server::TForm2 Form2{Form1};
+};

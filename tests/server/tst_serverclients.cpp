@@ -1,0 +1,187 @@
+// The server window with real clients on loopback: how it lists them as they come and go, what it
+// logs of what they send, and what reaches them on "SendMeg".
+#include "ServerWindows.h"
+
+#include "TApplication.h"
+#include "TLogBox.h"
+#include "TSpeedButton.h"
+#include "WireText.h"
+
+#include <QInputMethodEvent>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+const QString kConnected = QStringLiteral("一个Client和Server相连!");
+const QString kDisconnected = QStringLiteral("一个client断开连接！");
+const QString kReceived = QStringLiteral("接收到client的文本");
+const QString kSent = QStringLiteral("向客户机发送信息");
+const QString kNoClient = QStringLiteral("没有客户机连接，信息未发送！");
+
+// How long a peer listens to prove that nothing arrives.
+constexpr int kSilenceMs = 300;
+
+// Types text as the user would: keys for ASCII, Enter for each line break, and what an input
+// method commits for every other character.
+void TypeInto(QWidget* box, const QString& text) {
+    for (const QChar c : text) {
+        if (c == u'\n') {
+            QTest::keyClick(box, Qt::Key_Return);
+        } else if (c.unicode() < 0x80) {
+            QTest::keyClick(box, char(c.unicode()));
+        } else {
+            QInputMethodEvent event;
+            event.setCommitString(QString(c));
+            QCoreApplication::sendEvent(box, &event);
+        }
+    }
+}
+
+} // namespace
+
+class ServerClientsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { platform::TApplication::Configure(QStringLiteral("server")); }
+    void cleanup() { common::WireText::SetCodecName({}); }
+
+    void clientsNumberedInAcceptOrder_data();
+    void clientsNumberedInAcceptOrder();
+    void resetClientLeavesTheList();
+    void receivedTextIsLogged_data();
+    void receivedTextIsLogged();
+    void sendMeg_data();
+    void sendMeg();
+};
+
+void ServerClientsTest::clientsNumberedInAcceptOrder_data() {
+    QTest::addColumn<int>("leaving");
+    QTest::addColumn<QStringList>("afterLeaving");
+    QTest::addColumn<QStringList>("afterThird");
+
+    QTest::newRow("second of two leaves")
+        << 1 << QStringList{"Client Socket1"} << QStringList{"Client Socket1", "Client Socket3"};
+    QTest::newRow("first of two leaves")
+        << 0 << QStringList{"Client Socket2"} << QStringList{"Client Socket2", "Client Socket3"};
+}
+
+void ServerClientsTest::clientsNumberedInAcceptOrder() {
+    QFETCH(int, leaving);
+    QFETCH(QStringList, afterLeaving);
+    QFETCH(QStringList, afterThird);
+    ServerWindows windows;
+    windows.Listen();
+    testsupport::PosixPeer peers[2] = {windows.ConnectClient(), windows.ConnectClient()};
+    QCOMPARE(windows.ClientEntries(), (QStringList{"Client Socket1", "Client Socket2"}));
+    QCOMPARE(windows.Status(), kConnected);
+    QVERIFY(windows.Form1.RootNode->isExpanded());
+    QVERIFY(windows.Form1.RootNode->child(0)->toolTip(0).startsWith("127.0.0.1:"));
+
+    peers[leaving].Close();
+    QTRY_COMPARE(windows.ClientEntries(), afterLeaving);
+    QCOMPARE(windows.Status(), kDisconnected);
+
+    testsupport::PosixPeer third = windows.ConnectClient();
+    QCOMPARE(windows.ClientEntries(), afterThird);
+    QCOMPARE(windows.Form1.ClientCounter, 4);
+    QVERIFY(windows.boxes.boxes.isEmpty());
+}
+
+void ServerClientsTest::resetClientLeavesTheList() {
+    ServerWindows windows;
+    windows.Listen();
+    testsupport::PosixPeer first = windows.ConnectClient();
+    testsupport::PosixPeer second = windows.ConnectClient();
+
+    first.Reset();
+
+    QTRY_COMPARE(windows.ClientEntries(), QStringList{"Client Socket2"});
+    QCOMPARE(windows.Status(), kDisconnected);
+    // The reset itself may still be reported, as a failure of the connection.
+    for (const QString& text : windows.boxes.Texts())
+        QVERIFY2(text.startsWith("Asynchronous socket error "), qPrintable(text));
+}
+
+void ServerClientsTest::receivedTextIsLogged_data() {
+    QTest::addColumn<QByteArray>("codeSet");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("hello") << QByteArray() << QByteArray("hello") << "收到信息：hello\n";
+    QTest::newRow("Chinese in UTF-8")
+        << QByteArray("UTF-8") << QStringLiteral("你好，世界").toUtf8() << "收到信息：你好，世界\n";
+    QTest::newRow("Chinese in GB2312")
+        << QByteArray("GB2312") << QByteArray("\xC4\xE3\xBA\xC3") << "收到信息：你好\n";
+    QTest::newRow("line breaks") << QByteArray() << QByteArray("first\nsecond\n\nfourth")
+                                 << "收到信息：first\nsecond\n\nfourth\n";
+}
+
+void ServerClientsTest::receivedTextIsLogged() {
+    QFETCH(QByteArray, codeSet);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, logged);
+    common::WireText::SetCodecName(codeSet);
+    ServerWindows windows;
+    windows.Listen();
+    testsupport::PosixPeer client = windows.ConnectClient();
+
+    QVERIFY(client.Send(bytes));
+
+    QTRY_COMPARE(windows.Form1.Memo1->Text(), logged);
+    QCOMPARE(windows.Status(), kReceived);
+}
+
+void ServerClientsTest::sendMeg_data() {
+    QTest::addColumn<int>("clients");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("wire");
+    QTest::addColumn<QString>("logged");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("to both of two clients") << 2 << "hello" << QByteArray("hello") << "发送信息：hello\n"
+                                            << kSent;
+    QTest::newRow("the last line only")
+        << 1 << "first\nsecond" << QByteArray("second") << "发送信息：second\n"
+        << kSent;
+    QTest::newRow("the line before a final break") << 1 << "first\nsecond\n"
+                                                   << QByteArray("second") << "发送信息：second\n"
+                                                   << kSent;
+    QTest::newRow("Chinese") << 1 << "你好" << QStringLiteral("你好").toUtf8() << "发送信息：你好\n" << kSent;
+    QTest::newRow("empty box: logged, nothing sent") << 1 << "" << QByteArray() << "发送信息：\n" << kSent;
+    QTest::newRow("no client: nothing logged") << 0 << "hello" << QByteArray() << "" << kNoClient;
+}
+
+void ServerClientsTest::sendMeg() {
+    QFETCH(int, clients);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, wire);
+    QFETCH(QString, logged);
+    QFETCH(QString, status);
+    common::WireText::SetCodecName("UTF-8");
+    ServerWindows windows;
+    windows.Listen();
+    std::vector<testsupport::PosixPeer> peers;
+    for (int i = 0; i < clients; ++i)
+        peers.push_back(windows.ConnectClient());
+    TypeInto(windows.Form1.Memo2, typed);
+    QCOMPARE(windows.Form1.Memo2->toPlainText(), typed);
+
+    QTest::mouseClick(windows.Form1.SpeedButton1, Qt::LeftButton);
+
+    for (auto& peer : peers) {
+        if (wire.isEmpty()) // waits only to prove that nothing arrives
+            QCOMPARE(peer.ReceiveFor(kSilenceMs), QByteArray());
+        else
+            QCOMPARE(peer.ReceiveAtLeast(wire.size()), wire);
+    }
+    QCOMPARE(windows.Form1.Memo1->Text(), logged);
+    QCOMPARE(windows.Status(), status);
+    QCOMPARE(windows.Form1.Memo2->toPlainText(), typed); // the send box is never cleared
+    QVERIFY(windows.boxes.boxes.isEmpty());
+}
+
+QTEST_MAIN(ServerClientsTest)
+#include "tst_serverclients.moc"
