@@ -19,6 +19,8 @@ fi
 out=build/screenshots
 mkdir -p "$out"
 program_pid=
+# The port the server listens on for its picture with clients.
+SCREENSHOT_PORT=${SCREENSHOT_PORT:-47123}
 
 # Waits (at most 10 s) for a window with the given title and prints its id.
 wait_window() {
@@ -54,6 +56,26 @@ grab() {
     sleep 0.5 # lets the window finish painting
     import -window root "$out/$1.png"
     echo "$out/$1.png"
+}
+
+server() {
+    start server
+    local form1 form2
+    form1=$(wait_window "Server应用程序")
+    grab server-window
+    click_in "$form1" 30 40 # "Listen" on the tool bar, below the menu bar
+    form2=$(wait_window "设置端口号")
+    grab server-dialog
+    # Listens, then two clients connect and one of them sends a line.
+    xdotool type --window "$form2" "$SCREENSHOT_PORT"
+    click_in "$form2" 146 116 # "OK"
+    sleep 0.5
+    (sleep 3) | ncat 127.0.0.1 "$SCREENSHOT_PORT" &
+    (printf 'hello 你好'; sleep 3) | ncat 127.0.0.1 "$SCREENSHOT_PORT" &
+    sleep 0.5
+    grab server-clients
+    stop
+    wait
 }
 
 client() {
