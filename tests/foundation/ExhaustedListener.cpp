@@ -1,0 +1,98 @@
+// A listener that runs with only a few descriptors to spare, driven by
+// tst_descriptorexhaustion.cpp through its standard streams. It prints "port <n>" once listening
+// and "accepted <count>" after each accepted connection; it answers every line on its standard
+// input with "cpu <milliseconds>" (its processor time so far) and ends at the end of its input.
+
+#include "TCustomWinSocket.h"
+#include "TServerSocket.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <dirent.h>
+#include <set>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Descriptors left free beyond those open at start: the accepted connections may use these.
+constexpr int kSpareDescriptors = 4;
+
+void Print(const QByteArray& line) {
+    const QByteArray text = line + '\n';
+    if (::write(STDOUT_FILENO, text.constData(), size_t(text.size())) != text.size())
+        QCoreApplication::exit(2);
+}
+
+std::set<int> OpenDescriptors() {
+    std::set<int> open;
+    DIR* directory = opendir("/proc/self/fd");
+    if (directory == nullptr)
+        return open;
+    while (const dirent* entry = readdir(directory)) {
+        if (entry->d_name[0] != '.')
+            open.insert(atoi(entry->d_name));
+    }
+    open.erase(dirfd(directory));
+    closedir(directory);
+    return open;
+}
+
+// New descriptors take the lowest free numbers below the limit, so the limit goes just past the
+// kSpareDescriptors-th free number.
+bool LimitDescriptors() {
+    const std::set<int> open = OpenDescriptors();
+    if (open.empty())
+        return false;
+    int limit = 0;
+    for (int free = 0; free < kSpareDescriptors; ++limit) {
+        if (open.count(limit) == 0)
+            ++free;
+    }
+    rlimit current{};
+    if (getrlimit(RLIMIT_NOFILE, &current) != 0)
+        return false;
+    current.rlim_cur = rlim_t(limit);
+    return setrlimit(RLIMIT_NOFILE, &current) == 0;
+}
+
+qint64 ProcessorMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return qint64(t.tv_sec) * 1000 + t.tv_usec / 1000; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+void AnswerInput(QSocketNotifier& input) {
+    char buffer[256];
+    const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (count <= 0) {
+        input.setEnabled(false);
+        QCoreApplication::quit();
+        return;
+    }
+    for (ssize_t i = 0; i < count; ++i) {
+        if (buffer[i] == '\n')
+            Print("cpu " + QByteArray::number(ProcessorMs()));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    platform::TServerSocket server;
+    int accepted = 0;
+    server.OnAccept = [&](platform::TCustomWinSocket*) {
+        Print("accepted " + QByteArray::number(++accepted));
+    };
+    server.SetActive(true);
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] { AnswerInput(input); });
+    if (!LimitDescriptors())
+        return 3;
+    Print("port " + QByteArray::number(server.LocalPort()));
+    return app.exec();
+}

@@ -1,0 +1,118 @@
+// A listener out of descriptors neither spins nor dies, and accepts again once descriptors free.
+// The listener runs in a child process with a low descriptor limit (ExhaustedListener.cpp).
+
+#include "PosixPeer.h"
+
+#include <QProcess>
+#include <QTest>
+#include <vector>
+
+using testsupport::PosixPeer;
+
+namespace {
+
+// How long the listener is left out of descriptors; a spinning one would burn most of it.
+constexpr int kExhaustedMs = 1500;
+constexpr int kMaxProcessorMsWhileExhausted = 300;
+// Connections left waiting in the listener's queue once it is out of descriptors. Its queue of 5
+// takes them all, so connecting does not block.
+constexpr int kWaiting = 3;
+
+} // namespace
+
+class tst_DescriptorExhaustion : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void listenerOutOfDescriptorsRestsAndResumes();
+
+private:
+    QByteArray NextLine(int timeoutMs = 5000);
+    int AcceptedWithin(int timeoutMs);
+    qint64 ProcessorMs();
+
+    QProcess child_;
+    int accepted_ = 0;
+};
+
+void tst_DescriptorExhaustion::init() {
+    accepted_ = 0;
+    child_.setProgram(QStringLiteral(EXHAUSTED_LISTENER_PATH));
+    child_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child_.start();
+    QVERIFY(child_.waitForStarted());
+}
+
+void tst_DescriptorExhaustion::cleanup() {
+    if (child_.state() != QProcess::NotRunning) {
+        child_.kill();
+        child_.waitForFinished();
+    }
+}
+
+QByteArray tst_DescriptorExhaustion::NextLine(int timeoutMs) {
+    if (!child_.canReadLine() && !QTest::qWaitFor([&] { return child_.canReadLine(); }, timeoutMs))
+        return {};
+    return child_.readLine().trimmed();
+}
+
+// Follows the child's accept reports for the given time; returns its count of accepted connections.
+int tst_DescriptorExhaustion::AcceptedWithin(int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        const QByteArray line = NextLine(int(deadline.remainingTime()));
+        if (line.startsWith("accepted "))
+            accepted_ = line.mid(9).toInt();
+    }
+    return accepted_;
+}
+
+qint64 tst_DescriptorExhaustion::ProcessorMs() {
+    child_.write("\n");
+    const QByteArray line = NextLine();
+    return line.startsWith("cpu ") ? line.mid(4).toLongLong() : -1;
+}
+
+void tst_DescriptorExhaustion::listenerOutOfDescriptorsRestsAndResumes() {
+    const QByteArray portLine = NextLine();
+    QVERIFY2(portLine.startsWith("port "), portLine.constData());
+    const auto port = std::uint16_t(portLine.mid(5).toUInt());
+
+    // Connect until the listener stops accepting, then leave a few more waiting.
+    std::vector<PosixPeer> peers;
+    int waiting = 0;
+    for (int i = 0; i < 32 && waiting < kWaiting; ++i) {
+        const int before = accepted_;
+        peers.push_back(PosixPeer::Connect(port));
+        if (AcceptedWithin(200) == before)
+            ++waiting;
+    }
+    QCOMPARE(waiting, kWaiting);
+    const int acceptedWhenFull = accepted_;
+    QVERIFY(acceptedWhenFull >= 1);
+
+    const qint64 before = ProcessorMs();
+    QVERIFY(before >= 0);
+    QCOMPARE(AcceptedWithin(kExhaustedMs), acceptedWhenFull);
+    const qint64 spent = ProcessorMs() - before;
+    QVERIFY2(spent < kMaxProcessorMsWhileExhausted,
+             qPrintable(QStringLiteral("%1 ms of processor time").arg(spent)));
+    QCOMPARE(child_.state(), QProcess::Running);
+
+    // Each accepted connection that closes frees a descriptor for one that waits.
+    peers[0].Close();
+    QTRY_COMPARE(AcceptedWithin(50), acceptedWhenFull + 1);
+    peers[1].Close();
+    peers[2].Close();
+    QTRY_COMPARE(AcceptedWithin(50), acceptedWhenFull + kWaiting);
+
+    child_.closeWriteChannel();
+    QVERIFY(child_.waitForFinished(5000));
+    QCOMPARE(child_.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child_.exitCode(), 0);
+}
+
+QTEST_MAIN(tst_DescriptorExhaustion)
+#include "tst_descriptorexhaustion.moc"

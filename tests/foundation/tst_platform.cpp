@@ -1,0 +1,222 @@
+// The application layer: integer conversion, the error report and the guard around handlers.
+
+#include "BoxPresenter.h"
+#include "BoxRecorder.h"
+#include "ESocketError.h"
+#include "ErrorReport.h"
+#include "EventLog.h"
+#include "HandlerGuard.h"
+#include "ShowMessage.h"
+#include "StrToInt.h"
+#include "TApplication.h"
+
+#include <QTest>
+#include <stdexcept>
+
+using platform::ErrorReport;
+using platform::HandlerGuard;
+using platform::ShownBox;
+
+namespace {
+
+enum class Raised { PlatformFailure, StandardFailure, Other };
+
+} // namespace
+
+class tst_Platform : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void strToInt_data();
+    void strToInt();
+    void fullStop_data();
+    void fullStop();
+    void guardTurnsFailuresIntoReports_data();
+    void guardTurnsFailuresIntoReports();
+    void reportsRaisedWhileOneIsShownFollowIt();
+    void burstOfReportsIsGatheredIntoOneBox();
+    void plainMessageBox();
+};
+
+void tst_Platform::initTestCase() {
+    platform::TApplication::Configure(QStringLiteral("server"));
+}
+
+void tst_Platform::strToInt_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("value");
+
+    QTest::newRow("digits") << "8080" << true << 8080;
+    QTest::newRow("zero") << "0" << true << 0;
+    QTest::newRow("leading zeros") << "000000000000042" << true << 42;
+    QTest::newRow("blanks before") << "   21" << true << 21;
+    QTest::newRow("plus sign") << "+7" << true << 7;
+    QTest::newRow("minus sign") << "-7" << true << -7;
+    QTest::newRow("blanks before a sign") << "  -12" << true << -12;
+    QTest::newRow("largest") << "2147483647" << true << 2147483647;
+    QTest::newRow("smallest") << "-2147483648" << true << int(-2147483648LL);
+    QTest::newRow("one above largest") << "2147483648" << false << 0;
+    QTest::newRow("one below smallest") << "-2147483649" << false << 0;
+    QTest::newRow("far too large") << "99999999999999999999999" << false << 0;
+    QTest::newRow("empty") << "" << false << 0;
+    QTest::newRow("blanks only") << "   " << false << 0;
+    QTest::newRow("sign only") << "-" << false << 0;
+    QTest::newRow("blank after sign") << "- 5" << false << 0;
+    QTest::newRow("blanks after") << "80 " << false << 0;
+    QTest::newRow("letters after") << "80a" << false << 0;
+    QTest::newRow("letters") << "port" << false << 0;
+    QTest::newRow("two signs") << "--5" << false << 0;
+    QTest::newRow("dollar hex") << "$1F" << false << 0;
+    QTest::newRow("0x hex") << "0x1F" << false << 0;
+    QTest::newRow("tab before") << "\t5" << false << 0;
+    QTest::newRow("fraction") << "1.5" << false << 0;
+    QTest::newRow("full-width digits") << "８０" << false << 0;
+}
+
+void tst_Platform::strToInt() {
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(int, value);
+
+    int result = 0;
+    const QString failure = foundationtest::FailureOf([&] { result = platform::StrToInt(text); });
+
+    if (valid) {
+        QCOMPARE(failure, QString());
+        QCOMPARE(result, value);
+    } else {
+        QCOMPARE(failure, QStringLiteral("'%1' is not a valid integer value").arg(text));
+    }
+}
+
+void tst_Platform::fullStop_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("ends in a letter") << "Can't create new socket"
+                                      << "Can't create new socket.";
+    QTest::newRow("ends in a digit") << "Asynchronous socket error 10054"
+                                     << "Asynchronous socket error 10054.";
+    QTest::newRow("ends in a quote") << "on API 'bind'"
+                                     << "on API 'bind'";
+    QTest::newRow("ends in a full stop") << "Done."
+                                         << "Done.";
+    QTest::newRow("ends in a blank") << "text "
+                                     << "text ";
+    QTest::newRow("ends in a closing parenthesis") << "failed (5)"
+                                                   << "failed (5)";
+    QTest::newRow("ends in a slash") << "a/"
+                                     << "a/.";
+    QTest::newRow("ends in Chinese") << "端口"
+                                     << "端口.";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void tst_Platform::fullStop() {
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    testsupport::BoxRecorder boxes;
+
+    ErrorReport::Show(message);
+
+    QCOMPARE(ErrorReport::Punctuate(message), shown);
+    QCOMPARE(boxes.Texts(), QStringList{shown});
+    QCOMPARE(boxes.boxes.front().kind, ShownBox::Kind::Error);
+    QCOMPARE(boxes.boxes.front().caption, QStringLiteral("server"));
+}
+
+void tst_Platform::guardTurnsFailuresIntoReports_data() {
+    QTest::addColumn<Raised>("raised");
+    QTest::addColumn<QString>("report");
+
+    QTest::newRow("platform failure")
+        << Raised::PlatformFailure << "Can't change value while socket is active.";
+    QTest::newRow("standard failure") << Raised::StandardFailure << "boom.";
+    QTest::newRow("anything else") << Raised::Other << "Unknown failure.";
+}
+
+void tst_Platform::guardTurnsFailuresIntoReports() {
+    QFETCH(Raised, raised);
+    QFETCH(QString, report);
+    testsupport::BoxRecorder boxes;
+    bool rest = false;
+
+    const auto handler = platform::Guarded([&] {
+        if (raised == Raised::PlatformFailure)
+            throw platform::ESocketError::ActiveChange();
+        if (raised == Raised::StandardFailure)
+            throw std::runtime_error("boom");
+        throw 42;
+        rest = true;
+    });
+    handler();
+
+    QVERIFY(!rest);
+    QCOMPARE(boxes.Texts(), QStringList{report});
+    QCOMPARE(boxes.boxes.front().kind, ShownBox::Kind::Error);
+}
+
+// The box of a report runs a modal loop that goes on delivering notifications, whose handlers may
+// fail in turn.
+void tst_Platform::reportsRaisedWhileOneIsShownFollowIt() {
+    QStringList shown;
+    bool presenting = false;
+    bool nested = false;
+    platform::BoxPresenter::SetRecorder([&](const ShownBox& box) {
+        nested = nested || presenting;
+        presenting = true;
+        shown.append(box.text);
+        if (shown.size() == 1) {
+            HandlerGuard::Run([] { throw platform::ESocketError::Asynchronous(10053); });
+            HandlerGuard::Run([] { throw platform::ESocketError::Asynchronous(10054); });
+        }
+        presenting = false;
+    });
+
+    HandlerGuard::Run([] { throw platform::ESocketError::CannotCreate(); });
+    platform::BoxPresenter::SetRecorder(nullptr);
+
+    QVERIFY(!nested);
+    QCOMPARE(shown, QStringList({"Can't create new socket.",
+                                 "Asynchronous socket error 10053.\nAsynchronous socket error 10054."}));
+}
+
+void tst_Platform::burstOfReportsIsGatheredIntoOneBox() {
+    QStringList shown;
+    platform::BoxPresenter::SetRecorder([&](const ShownBox& box) {
+        shown.append(box.text);
+        for (int i = 0; shown.size() == 1 && i < ErrorReport::kMaxGathered + 5; ++i)
+            ErrorReport::Show(QStringLiteral("failure %1").arg(i));
+    });
+
+    ErrorReport::Show(QStringLiteral("first"));
+    platform::BoxPresenter::SetRecorder(nullptr);
+
+    QCOMPARE(shown.size(), 2);
+    const QStringList lines = shown.back().split(u'\n');
+    QCOMPARE(lines.size(), ErrorReport::kMaxGathered + 1);
+    QCOMPARE(lines.front(), QStringLiteral("failure 0."));
+    QCOMPARE(lines.back(), QStringLiteral("(5 more)"));
+    // The next failure after the burst has its own box again.
+    testsupport::BoxRecorder boxes;
+    ErrorReport::Show(QStringLiteral("later"));
+    QCOMPARE(boxes.Texts(), QStringList{"later."});
+}
+
+void tst_Platform::plainMessageBox() {
+    testsupport::BoxRecorder boxes;
+
+    platform::ShowMessage(QStringLiteral("请输入端口"));
+
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes.front().kind, ShownBox::Kind::Plain);
+    QCOMPARE(boxes.boxes.front().caption, QStringLiteral("server"));
+    QCOMPARE(boxes.boxes.front().text, QStringLiteral("请输入端口"));
+}
+
+QTEST_MAIN(tst_Platform)
+#include "tst_platform.moc"
