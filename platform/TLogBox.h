@@ -1,16 +1,23 @@
 #pragma once
 
-#include <QString>
-#include <QWidget>
+#include "LogLayoutCache.h"
+#include "LogLines.h"
 
-class QPlainTextEdit;
+#include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QString>
+#include <QTimer>
+#include <compare>
 
 namespace platform {
 
 // The log box: a read-only, scrollable list of appended lines that wraps words at its width.
 // The user can scroll, select and copy, but not edit. Users of the box rely only on the members
 // declared here (and QWidget's): its inner workings are free to change for speed.
-class TLogBox : public QWidget {
+//
+// Appends go to the kept text at once; the screen catches up at most once per frame, laying out
+// only the rows in view. The view follows the newest line unless the user has scrolled up.
+class TLogBox : public QAbstractScrollArea {
     Q_OBJECT
 public:
     explicit TLogBox(QWidget* parent = nullptr);
@@ -23,8 +30,71 @@ public:
     QString Text() const;
     qsizetype Length() const;
 
+    qint64 LineCount() const;
+    // Brings the screen up to date with the appends at once instead of at the next frame.
+    void Flush();
+    // Bound of the kept text, in bytes of UTF-16 text (64 MiB unless set).
+    void SetMaxBytes(qint64 maxBytes);
+    bool IsFollowingNewest() const;
+    QString SelectedText() const;
+    void SelectAll();
+    void CopySelection();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
 private:
-    QPlainTextEdit* view_ = nullptr;
+    // The first row on screen: a row of a segment of a line.
+    struct RowPosition {
+        qint64 line = 0;
+        qsizetype segment = 0;
+        int row = 0;
+        auto operator<=>(const RowPosition&) const = default;
+    };
+
+    static constexpr int kFrameMs = 16;
+    static constexpr int kMargin = 2;
+
+    void ScheduleRefresh();
+    void Refresh();
+    void ResetLayouts();
+    void SyncScrollBar();
+    void ScrollBarMoved(int value);
+    void ScrollByRows(int rows);
+    void ScrollTo(RowPosition top);
+
+    LogLayoutCache::Layout LayoutOf(const RowPosition& position);
+    int RowsOf(const RowPosition& position);
+    bool StepForward(RowPosition& position);
+    bool StepBack(RowPosition& position);
+    RowPosition Bottom();
+    RowPosition Clamped(RowPosition position);
+    int VisibleRows() const;
+
+    QList<QTextLayout::FormatRange> SelectionIn(const RowPosition& position) const;
+    LogPosition HitTest(const QPoint& point);
+    void SelectTo(const QPoint& point);
+    bool HasSelection() const { return anchor_ != cursor_; }
+
+    LogLines lines_;
+    LogLayoutCache layouts_;
+    RowPosition top_;
+    bool following_ = true;
+    LogPosition anchor_;
+    LogPosition cursor_;
+    bool selecting_ = false;
+    bool syncingScrollBar_ = false;
+    int wheelRemainder_ = 0;
+    QTimer refreshTimer_;
+    QElapsedTimer sinceRefresh_;
 };
 
 } // namespace platform

@@ -1,0 +1,173 @@
+// The text the log box keeps: one line per append, line breaks inside a text, any character kept
+// literally, and the memory bound that drops the oldest lines behind one marker line.
+#include "LogLines.h"
+#include "TApplication.h"
+#include "TLogBox.h"
+
+#include <QTest>
+
+using platform::LogLines;
+using platform::TLogBox;
+
+namespace {
+
+const QString kMarker = QStringLiteral("（更早的信息已删除）");
+
+QString Repeated(QChar character, qsizetype count) {
+    return QString(count, character);
+}
+
+} // namespace
+
+class LogTextTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { platform::TApplication::Configure(QStringLiteral("server")); }
+
+    void appendedTextIsKeptExactly_data();
+    void appendedTextIsKeptExactly();
+    void clearEmptiesAndAppendsStartAfresh();
+    void boundDropsOldestLines_data();
+    void boundDropsOldestLines();
+    void defaultBoundIs64MiBOfText();
+    void segmentsNeverSplitACharacter();
+};
+
+void LogTextTest::appendedTextIsKeptExactly_data() {
+    QTest::addColumn<QStringList>("appends");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("lines");
+
+    const QString nul = QString(QChar(u'\0'));
+    const QString loneSurrogates = QString(QChar(0xD800)) + u'x' + QChar(0xDC00);
+    QTest::newRow("nothing") << QStringList() << QString() << qint64(0);
+    QTest::newRow("one text") << QStringList{"hello"} << "hello\n" << qint64(1);
+    QTest::newRow("texts in order") << QStringList{"first", "second"} << "first\nsecond\n" << qint64(2);
+    QTest::newRow("empty text is an empty line") << QStringList{"a", "", "b"} << "a\n\nb\n" << qint64(3);
+    QTest::newRow("line breaks inside")
+        << QStringList{"first\nsecond\n\nfourth"} << "first\nsecond\n\nfourth\n"
+        << qint64(4);
+    QTest::newRow("text ending in a break") << QStringList{"a\n", "b"} << "a\n\nb\n" << qint64(3);
+    QTest::newRow("only breaks") << QStringList{"\n\n"} << "\n\n\n" << qint64(3);
+    QTest::newRow("carriage returns kept") << QStringList{"a\r\nb\r"} << "a\r\nb\r\n" << qint64(2);
+    QTest::newRow("markup stays literal")
+        << QStringList{"<b>x</b> <img src=x> &amp; %s%n"} << "<b>x</b> <img src=x> &amp; %s%n\n"
+        << qint64(1);
+    QTest::newRow("NUL bytes") << QStringList{nul + "a" + nul + nul} << nul + "a" + nul + nul + "\n"
+                               << qint64(1);
+    QTest::newRow("invalid characters")
+        << QStringList{loneSurrogates, QString(QChar(0xFFFD))} << loneSurrogates + "\n" + QChar(0xFFFD) + "\n"
+        << qint64(2);
+    QTest::newRow("Chinese and the marker's own text")
+        << QStringList{QStringLiteral("收到信息：你好"), kMarker}
+        << QStringLiteral("收到信息：你好\n") + kMarker + "\n"
+        << qint64(2);
+}
+
+void LogTextTest::appendedTextIsKeptExactly() {
+    QFETCH(QStringList, appends);
+    QFETCH(QString, text);
+    QFETCH(qint64, lines);
+
+    TLogBox box;
+    for (const QString& append : appends)
+        box.AppendLine(append);
+    QCOMPARE(box.Text(), text);
+    QCOMPARE(box.Length(), text.size());
+    QCOMPARE(box.LineCount(), lines);
+}
+
+void LogTextTest::clearEmptiesAndAppendsStartAfresh() {
+    TLogBox box;
+    box.SetMaxBytes(40);
+    for (int i = 0; i < 10; ++i)
+        box.AppendLine(QStringLiteral("line%1").arg(i));
+    box.Clear();
+    QCOMPARE(box.Text(), QString());
+    QCOMPARE(box.Length(), 0);
+    box.AppendLine("again");
+    QCOMPARE(box.Text(), "again\n");
+}
+
+// Lines "line1".."line9" take 6 UTF-16 code units each with their break (12 bytes); the marker
+// line takes 11 (22 bytes). A bound of 60 bytes holds five lines, or the marker and three.
+void LogTextTest::boundDropsOldestLines_data() {
+    QTest::addColumn<qint64>("maxBytes");
+    QTest::addColumn<QStringList>("appends");
+    QTest::addColumn<QString>("text");
+
+    auto lines = [](int from, int to) {
+        QStringList result;
+        for (int i = from; i <= to; ++i)
+            result.append(QStringLiteral("line%1").arg(i));
+        return result;
+    };
+    auto kept = [&](int from, int to) { return lines(from, to).join(u'\n') + u'\n'; };
+    const QString marker = kMarker + u'\n';
+    const QString giant = Repeated(u'x', 40);
+
+    QTest::newRow("exactly at the bound") << qint64(60) << lines(1, 5) << kept(1, 5);
+    QTest::newRow("one line over") << qint64(60) << lines(1, 6) << marker + kept(4, 6);
+    QTest::newRow("dropping again keeps one marker") << qint64(60) << lines(1, 9) << marker + kept(7, 9);
+    QTest::newRow("one text with breaks")
+        << qint64(60) << QStringList{lines(1, 6).join(u'\n')} << marker + kept(4, 6);
+    QTest::newRow("bound fits the marker and one line") << qint64(34) << lines(1, 4) << marker + kept(4, 4);
+    QTest::newRow("newest line alone above the bound is kept whole")
+        << qint64(60) << QStringList{"line1", giant} << marker + giant + u'\n';
+    QTest::newRow("only line above the bound: nothing older to drop")
+        << qint64(60) << QStringList{giant} << giant + u'\n';
+    const QString chinese = QStringLiteral("一二三四五六七八九十").repeated(2);
+    QTest::newRow("Chinese counts two bytes a character")
+        << qint64(48) << QStringList{chinese, "ab"} << chinese + "\nab\n";
+}
+
+void LogTextTest::boundDropsOldestLines() {
+    QFETCH(qint64, maxBytes);
+    QFETCH(QStringList, appends);
+    QFETCH(QString, text);
+
+    TLogBox box;
+    box.SetMaxBytes(maxBytes);
+    for (const QString& append : appends)
+        box.AppendLine(append);
+    QCOMPARE(box.Text(), text);
+    QCOMPARE(box.Length(), text.size());
+    QCOMPARE(box.LineCount(), text.count(u'\n'));
+}
+
+// The bound counts the kept text as UTF-16: 64 MiB is 32 Mi code units, line breaks included.
+void LogTextTest::defaultBoundIs64MiBOfText() {
+    constexpr qsizetype kLine = 1024 * 1024 - 1; // with its break, 1 Mi code units
+    TLogBox box;
+    for (int i = 0; i < 32; ++i)
+        box.AppendLine(Repeated(QChar(u'a' + i % 26), kLine));
+    QCOMPARE(box.Length(), qsizetype(32) * 1024 * 1024);
+    QVERIFY(!box.Text().startsWith(kMarker));
+
+    box.AppendLine("newest");
+    const QString text = box.Text();
+    QVERIFY(text.startsWith(kMarker + u'\n' + Repeated(u'b', kLine) + u'\n'));
+    QVERIFY(text.endsWith(Repeated(u'f', kLine) + "\nnewest\n"));
+    QCOMPARE(box.LineCount(), 1 + 31 + 1);
+}
+
+// Long lines are shown in segments; a character made of two code units stays in one segment.
+void LogTextTest::segmentsNeverSplitACharacter() {
+    const QString pair = QStringLiteral("😀");
+    QString line = Repeated(u'a', LogLines::kSegmentLength - 1) + pair + Repeated(u'b', 10);
+    LogLines lines;
+    lines.Append(line);
+    const qint64 id = lines.FirstLine();
+    QCOMPARE(lines.SegmentsOf(id), 2);
+    QCOMPARE(lines.SegmentStart(id, 1), LogLines::kSegmentLength - 1);
+    QCOMPARE(lines.SegmentStart(id, 2), line.size());
+    QCOMPARE(lines.SegmentCount(), 2);
+    lines.Append("next");
+    QCOMPARE(lines.SegmentCount(), 3);
+    QCOMPARE(lines.LineOfSegment(2), id + 1);
+    QCOMPARE(lines.SegmentIndex(id + 1, 0), 2);
+}
+
+QTEST_MAIN(LogTextTest)
+#include "tst_logtext.moc"

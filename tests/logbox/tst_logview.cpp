@@ -1,0 +1,294 @@
+// The log box on screen: appends batched into one repaint, following the newest line unless the
+// user has scrolled up, very long lines without blanks, and selecting and copying.
+#include "TApplication.h"
+#include "TLogBox.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+using platform::TLogBox;
+
+namespace {
+
+const QString kMarker = QStringLiteral("（更早的信息已删除）");
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// A log box at the server window's size, shown and exposed.
+struct ShownLogBox {
+    ShownLogBox() {
+        box.resize(300, 145);
+        box.show();
+        ready = QTest::qWaitForWindowExposed(&box);
+    }
+    void AppendNumbered(int count, const QString& prefix = QStringLiteral("line ")) {
+        for (int i = 0; i < count; ++i)
+            box.AppendLine(prefix + QString::number(i));
+    }
+    QScrollBar* Bar() const { return box.verticalScrollBar(); }
+    bool AtBottom() const { return Bar()->value() == Bar()->maximum(); }
+    void Wheel(int notches) {
+        const QPointF centre = box.viewport()->rect().center();
+        QWheelEvent event(centre, box.viewport()->mapToGlobal(centre), QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box.viewport(), &event);
+    }
+    // True when some pixel of the view differs from the background: text was painted.
+    bool ShowsText() {
+        const QImage image = box.viewport()->grab().toImage();
+        const QRgb background = box.palette().color(QPalette::Base).rgb();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != background)
+                    return true;
+        return false;
+    }
+
+    TLogBox box;
+    bool ready = false;
+};
+
+} // namespace
+
+class LogViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { platform::TApplication::Configure(QStringLiteral("server")); }
+
+    void appendsInOnePassRepaintOnce();
+    void followsNewestUnlessScrolledUp_data();
+    void followsNewestUnlessScrolledUp();
+    void scrolledUpViewSurvivesDroppedLines();
+    void longTextWithoutBlanksShows_data();
+    void longTextWithoutBlanksShows();
+    void controlCharactersAndMarkupPaint();
+    void mouseSelectionIsCopied();
+    void selectAllAndCopy_data();
+    void selectAllAndCopy();
+    void typingChangesNothing();
+};
+
+void LogViewTest::appendsInOnePassRepaintOnce() {
+    ShownLogBox shown;
+    QVERIFY(shown.ready);
+    QTest::qWait(50); // lets the paints of showing the box pass first
+    PaintCounter counter(shown.box.viewport());
+
+    shown.AppendNumbered(10000);
+    QCOMPARE(counter.paints, 0); // nothing is painted while the appends run
+    QCOMPARE(shown.box.LineCount(), 10000);
+    QTRY_COMPARE(counter.paints, 1);
+    QVERIFY(shown.AtBottom());
+    // Proves that no further repaint follows: the batch was shown in one.
+    QTest::qWait(100);
+    QCOMPARE(counter.paints, 1);
+}
+
+void LogViewTest::followsNewestUnlessScrolledUp_data() {
+    using Action = std::function<void(ShownLogBox&)>;
+    QTest::addColumn<Action>("scrollUp");
+    QTest::addColumn<Action>("scrollBack");
+
+    const Action wheelUp = [](ShownLogBox& shown) { shown.Wheel(2); };
+    const Action pageUp = [](ShownLogBox& shown) { QTest::keyClick(&shown.box, Qt::Key_PageUp); };
+    const Action arrowUp = [](ShownLogBox& shown) { QTest::keyClick(&shown.box, Qt::Key_Up); };
+    const Action barUp = [](ShownLogBox& shown) {
+        shown.Bar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+    };
+    const Action toEnd = [](ShownLogBox& shown) {
+        QTest::keyClick(&shown.box, Qt::Key_End, Qt::ControlModifier);
+    };
+    const Action barToEnd = [](ShownLogBox& shown) {
+        shown.Bar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    };
+    const Action wheelDown = [](ShownLogBox& shown) { shown.Wheel(-50); };
+
+    QTest::newRow("wheel up, Ctrl+End") << wheelUp << toEnd;
+    QTest::newRow("page up, wheel down") << pageUp << wheelDown;
+    QTest::newRow("arrow up, scroll bar to the end") << arrowUp << barToEnd;
+    QTest::newRow("scroll bar page up, Ctrl+End") << barUp << toEnd;
+}
+
+void LogViewTest::followsNewestUnlessScrolledUp() {
+    using Action = std::function<void(ShownLogBox&)>;
+    QFETCH(Action, scrollUp);
+    QFETCH(Action, scrollBack);
+
+    ShownLogBox shown;
+    QVERIFY(shown.ready);
+    shown.AppendNumbered(200);
+    shown.box.Flush();
+    QVERIFY(shown.box.IsFollowingNewest());
+    QVERIFY(shown.AtBottom());
+
+    scrollUp(shown);
+    QVERIFY(!shown.box.IsFollowingNewest());
+    const int reading = shown.Bar()->value();
+    QVERIFY(reading < shown.Bar()->maximum());
+    shown.AppendNumbered(50, QStringLiteral("more "));
+    shown.box.Flush();
+    QCOMPARE(shown.Bar()->value(), reading); // the user keeps reading where they were
+
+    scrollBack(shown);
+    QVERIFY(shown.box.IsFollowingNewest());
+    shown.AppendNumbered(50, QStringLiteral("newest "));
+    shown.box.Flush();
+    QVERIFY(shown.AtBottom());
+    QVERIFY(shown.box.IsFollowingNewest());
+}
+
+void LogViewTest::scrolledUpViewSurvivesDroppedLines() {
+    ShownLogBox shown;
+    QVERIFY(shown.ready);
+    shown.box.SetMaxBytes(4000);
+    shown.AppendNumbered(100);
+    shown.box.Flush();
+    QTest::keyClick(&shown.box, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(shown.Bar()->value(), 0);
+    QVERIFY(!shown.box.IsFollowingNewest());
+
+    shown.AppendNumbered(1000, QStringLiteral("flood "));
+    shown.box.Flush();
+    QCOMPARE(shown.Bar()->value(), 0); // the top is now the marker line
+    QVERIFY(shown.box.Text().startsWith(kMarker + u'\n'));
+    QVERIFY(shown.box.Text().endsWith("flood 999\n"));
+    QVERIFY(!shown.box.IsFollowingNewest());
+    QVERIFY(shown.ShowsText());
+}
+
+// Wrapping such a text word by word would take minutes; it must show at once, at its start, its
+// middle and its end. Only completion is checked here: timings belong to the benchmark.
+void LogViewTest::longTextWithoutBlanksShows_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("16 MiB of letters") << QString(16 * 1024 * 1024, u'x');
+    QTest::newRow("1 MiB of Chinese") << QStringLiteral("收到信息").repeated(256 * 1024);
+    QTest::newRow("1 MiB of emoji pairs") << QStringLiteral("😀").repeated(512 * 1024);
+}
+
+void LogViewTest::longTextWithoutBlanksShows() {
+    QFETCH(QString, text);
+    ShownLogBox shown;
+    QVERIFY(shown.ready);
+    shown.box.AppendLine("before");
+    shown.box.AppendLine(text);
+    shown.box.Flush();
+    QVERIFY(shown.ShowsText());
+    QCOMPARE(shown.box.Length(), 7 + text.size() + 1);
+
+    shown.Bar()->setValue(shown.Bar()->maximum() / 2);
+    QVERIFY(shown.ShowsText());
+    shown.Wheel(-3);
+    QVERIFY(shown.ShowsText());
+    shown.Bar()->setValue(0);
+    QVERIFY(shown.ShowsText());
+    shown.box.AppendLine("after");
+    shown.box.Flush();
+    QVERIFY(shown.box.Text().endsWith(text + "\nafter\n"));
+}
+
+void LogViewTest::controlCharactersAndMarkupPaint() {
+    ShownLogBox shown;
+    QVERIFY(shown.ready);
+    shown.box.AppendLine(QString(QChar(u'\0')) + "<b>x</b>\t\r\x1b[31m" + QChar(0xD800));
+    shown.box.AppendLine(QString(300, QChar(u'\0')));
+    shown.box.Flush();
+    QVERIFY(shown.ShowsText());
+}
+
+void LogViewTest::mouseSelectionIsCopied() {
+    ShownLogBox shown;
+    QVERIFY(shown.ready);
+    for (const char* line : {"alpha", "bravo", "charlie"})
+        shown.box.AppendLine(line);
+    shown.box.Flush();
+    QWidget* view = shown.box.viewport();
+    const int row = shown.box.fontMetrics().lineSpacing();
+
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(0, row / 2));
+    QTest::mouseMove(view, QPoint(view->width() - 1, row + row / 2));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(view->width() - 1, row + row / 2));
+    QCOMPARE(shown.box.SelectedText(), "alpha\nbravo");
+
+    QApplication::clipboard()->clear();
+    QTest::keyClick(&shown.box, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), "alpha\nbravo");
+}
+
+void LogViewTest::selectAllAndCopy_data() {
+    QTest::addColumn<bool>("byMenu");
+    QTest::newRow("Ctrl+A, Ctrl+C") << false;
+    QTest::newRow("context menu") << true;
+}
+
+// The context menu runs its own loop; a timer picks its entries as the user would.
+static void ChooseFromContextMenu(QWidget* view, const QString& entry) {
+    QTimer::singleShot(0, [entry] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions())
+            if (action->text() == entry && action->isEnabled())
+                action->trigger();
+        menu->close();
+    });
+    // Should the menu never show up, this closes whatever popup blocks the test.
+    QTimer::singleShot(5000, [] {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), view->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(view, &event);
+}
+
+void LogViewTest::selectAllAndCopy() {
+    QFETCH(bool, byMenu);
+    ShownLogBox shown;
+    QVERIFY(shown.ready);
+    shown.box.AppendLine(QStringLiteral("收到信息：<i>你好</i>\nsecond"));
+    shown.box.AppendLine(QString(QChar(u'\0')) + "third");
+    QApplication::clipboard()->clear();
+
+    if (byMenu) {
+        ChooseFromContextMenu(shown.box.viewport(), QStringLiteral("全选(&A)"));
+        ChooseFromContextMenu(shown.box.viewport(), QStringLiteral("复制(&C)"));
+    } else {
+        QTest::keyClick(&shown.box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&shown.box, Qt::Key_C, Qt::ControlModifier);
+    }
+    const QString expected = QStringLiteral("收到信息：<i>你好</i>\nsecond\n") + QChar(u'\0') + "third";
+    QCOMPARE(QApplication::clipboard()->text(), expected);
+}
+
+void LogViewTest::typingChangesNothing() {
+    ShownLogBox shown;
+    QVERIFY(shown.ready);
+    shown.box.AppendLine("kept");
+    QTest::keyClicks(&shown.box, "typed");
+    QTest::keyClick(&shown.box, Qt::Key_Backspace);
+    QTest::keyClick(&shown.box, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(shown.box.Text(), "kept\n");
+    QVERIFY(shown.box.isEnabled());
+}
+
+QTEST_MAIN(LogViewTest)
+#include "tst_logview.moc"
