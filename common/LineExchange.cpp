@@ -10,10 +10,10 @@ namespace {
 // The decoding state of one connection's incoming bytes.
 class IncomingText : public platform::SocketAttachment {
 public:
-    QString Decode(const QByteArray& bytes) { return decoder_.decode(bytes); }
+    QString Decode(const QByteArray& bytes) { return decoder_.Decode(bytes); }
 
 private:
-    QStringDecoder decoder_ = WireText::NewDecoder();
+    StreamDecoder decoder_ = WireText::NewDecoder();
 };
 
 IncomingText& IncomingTextOf(platform::TCustomWinSocket& connection)

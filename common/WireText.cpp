@@ -1,5 +1,6 @@
 #include "WireText.h"
 
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <clocale>
 #include <langinfo.h>
@@ -44,9 +45,9 @@ QByteArray WireText::Encode(const QString& text)
     return encoder.encode(text);
 }
 
-QStringDecoder WireText::NewDecoder()
+StreamDecoder WireText::NewDecoder()
 {
-    return QStringDecoder(CodecName().constData());
+    return StreamDecoder(CodecName());
 }
 
 } // namespace common

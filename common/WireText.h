@@ -1,8 +1,9 @@
 #pragma once
 
+#include "StreamDecoder.h"
+
 #include <QByteArray>
 #include <QString>
-#include <QStringDecoder>
 
 namespace common {
 
@@ -16,9 +17,8 @@ public:
     static void SetCodecName(const QByteArray& name);
 
     static QByteArray Encode(const QString& text);
-    // A decoder keeps the bytes of a character cut short until the rest arrives. Bytes that are
-    // invalid in the code set come out as the replacement character.
-    static QStringDecoder NewDecoder();
+    // A decoder for one connection's bytes in the code set in force.
+    static StreamDecoder NewDecoder();
 };
 
 } // namespace common
