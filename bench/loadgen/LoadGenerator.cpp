@@ -271,8 +271,12 @@ void LoadGenerator::Expect(std::uint64_t perClient) {
     while (settled(true) < connected_ && !PastDeadline(start))
         WaitEvents(100);
     const int done = settled(false);
+    std::uint64_t total = 0;
+    for (const Peer& peer : peers_)
+        total += peer.received;
     std::ostringstream answer;
-    answer << (done >= connected_ ? "received " : "timeout ") << done << ' ' << connected_ << ' ' << NowNs();
+    answer << (done >= connected_ ? "received " : "timeout ") << done << ' ' << connected_ << ' ' << total
+           << ' ' << NowNs();
     Answer(answer.str());
 }
 

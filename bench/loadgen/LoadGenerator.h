@@ -16,7 +16,8 @@ class AcceptQueueProbe;
 //   send M L    each client sends M lines of L bytes, one send call per line, clients in turn
 //   bulk S L    the first client sends S bytes of L-byte lines, as fast as the socket takes them
 //   blob S      the first client sends S bytes of letters with no blank
-//   expect B    waits until every client has received B bytes in all
+//   expect B    waits until every client has received B bytes in all; answers the clients that
+//               did, the clients connected, the bytes received by all, and the time
 //   alive       counts the clients whose connection is still open
 //   quit        closes everything (so does the end of input)
 class LoadGenerator {

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+
+namespace bench {
+
+// A 10 ms timer in the GUI thread's event loop that remembers how late its worst tick came: the
+// longest the window could not respond while the load ran.
+class LatenessProbe : public QObject {
+public:
+    static constexpr int kIntervalMs = 10;
+
+    LatenessProbe();
+    void Start();
+    void Stop();
+    double WorstMs() const { return double(worstNs_) / 1e6; }
+
+private:
+    void Tick();
+
+    QTimer timer_;
+    std::int64_t lastNs_ = 0;
+    std::int64_t worstNs_ = 0;
+};
+
+} // namespace bench

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Payload.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QPlainTextEdit;
+
+namespace server {
+class TForm1;
+}
+
+namespace bench {
+
+// The real server window, built and driven as the tests drive it, listening on a port the system
+// chose. It watches the socket events without changing what the window's handlers do, and can
+// route received text to a plain text box instead of the log box, for the baseline.
+class ServerRig {
+public:
+    ServerRig();
+    ~ServerRig();
+    ServerRig(const ServerRig&) = delete;
+    ServerRig& operator=(const ServerRig&) = delete;
+
+    server::TForm1& Form() { return *form_; }
+    std::uint16_t Port() const;
+    int Listed() const;
+
+    // The baseline: one QPlainTextEdit::appendPlainText per received text, the rest unchanged.
+    void UsePlainLog();
+    // True once the log holds payloadBytes of received text. Cheap while reads keep coming: the
+    // log is only measured when no read ran since the last check.
+    bool LogHolds(std::uint64_t payloadBytes);
+    // The received text the log holds, counted; lines not starting with the prefix count as bad.
+    Tally LoggedPayload(int& badLines) const;
+    QString LogText() const;
+
+    // How long each accepted connection's handlers ran, in accept order.
+    const std::vector<std::int64_t>& AcceptCosts() const { return acceptCosts_; }
+    const std::vector<std::int64_t>& AcceptTimes() const { return acceptTimes_; }
+
+private:
+    void WatchReads();
+    void WatchAccepts();
+    qsizetype LogLength() const;
+
+    std::unique_ptr<server::TForm1> form_;
+    std::unique_ptr<QPlainTextEdit> plainLog_;
+    std::uint64_t reads_ = 0;
+    std::uint64_t readsAtLastCheck_ = ~std::uint64_t(0);
+    std::int64_t acceptStartNs_ = 0;
+    std::vector<std::int64_t> acceptCosts_;
+    std::vector<std::int64_t> acceptTimes_;
+};
+
+} // namespace bench

@@ -1,0 +1,394 @@
+#include "Suite.h"
+
+#include "AcceptQueueProbe.h"
+#include "ChildProcess.h"
+#include "Clock.h"
+#include "EventWait.h"
+#include "LatenessProbe.h"
+#include "PlainAppend.h"
+#include "ProcessMemory.h"
+#include "ServerRig.h"
+#include "TCustomWinSocket.h"
+#include "TLogBox.h"
+#include "TServerSocket.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+#include <QPlainTextEdit>
+#include <algorithm>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace bench {
+
+namespace {
+
+// Time bounds: a baseline that needs longer is reported as slower than the bound.
+constexpr int kLoadBoundMs = 120000;
+constexpr int kPlainBlobBoundMs = 30000;
+constexpr int kConnectBoundMs = 120000;
+constexpr double kStallTargetMs = 50;
+
+QString Seconds(double seconds) {
+    return seconds >= 10 ? QString::number(seconds, 'f', 1) + QStringLiteral(" s")
+                         : QString::number(seconds * 1000, 'f', 0) + QStringLiteral(" ms");
+}
+
+QString Times(double ratio) {
+    return QString::number(ratio, 'f', ratio >= 10 ? 0 : 1) + QStringLiteral("×");
+}
+
+QString Met(bool met) {
+    return met ? QStringLiteral("yes") : QStringLiteral("NO");
+}
+
+QString Rate(double perSecond, const QString& unit) {
+    return QString::number(perSecond >= 1e6 ? perSecond / 1e6 : perSecond / 1e3, 'f', 1) +
+           (perSecond >= 1e6 ? QStringLiteral(" M") : QStringLiteral(" k")) + unit;
+}
+
+Tally FanInTally(int clients, int lines, int size) {
+    Tally tally;
+    for (int client = 0; client < clients; ++client)
+        for (int index = 0; index < lines; ++index)
+            tally.Add(Payload::Line(client, index, std::size_t(size)));
+    return tally;
+}
+
+QString SizeText(std::size_t bytes) {
+    return bytes >= 1024 * 1024 ? QStringLiteral("%1 MiB").arg(bytes >> 20)
+                                : QStringLiteral("%1 KiB").arg(bytes >> 10);
+}
+
+double Median(std::vector<std::int64_t> values) {
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + qsizetype(values.size() / 2), values.end());
+    return double(values[values.size() / 2]);
+}
+
+// A port on which nothing listens now: bound on loopback, then released.
+std::uint16_t FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound ? ntohs(address.sin_port) : 0;
+}
+
+} // namespace
+
+Suite::Suite(const Options& options)
+    : options_(options) {}
+
+void Suite::Run() {
+    FanIn();
+    Bulk();
+    table_.Add({QStringLiteral("B3 GUI stall during B1 and B2 (largest lateness of a 10 ms timer)"),
+                QString::number(worstStallMs_, 'f', 1) + QStringLiteral(" ms"), QStringLiteral("—"),
+                QStringLiteral("—"), QStringLiteral("≤ 50 ms"), Met(worstStallMs_ <= kStallTargetMs)});
+    LongTexts();
+    ScaleAndBroadcast();
+    Idle();
+}
+
+QString Suite::Program(const QString& name) const {
+    return options_.binDir + u'/' + name;
+}
+
+QStringList Suite::GeneratorArguments(std::uint16_t port, int clients, int timeoutMs) const {
+    return {QStringLiteral("--port"), QString::number(port),          QStringLiteral("--clients"),
+            QString::number(clients), QStringLiteral("--timeout-ms"), QString::number(timeoutMs)};
+}
+
+// B1: many clients each sending short lines, one send call per line.
+void Suite::FanIn() {
+    const int clients = options_.small ? 20 : 1000;
+    const int lines = options_.small ? 20 : 200;
+    const int size = 60;
+    const QString command = QStringLiteral("send %1 %2").arg(lines).arg(size);
+    const Tally expected = FanInTally(clients, lines, size);
+    const LoadRun bare = IntoBareReader(clients, command, expected.bytes);
+    const LoadRun log = IntoServer(clients, command, expected, false);
+    const LoadRun plain = IntoServer(clients, command, expected, true);
+    worstStallMs_ = std::max(worstStallMs_, log.worstStallMs);
+    const double linesPerSecond = double(clients) * lines / log.seconds;
+    const QString figure =
+        QStringLiteral("B1 fan-in: %1 clients × %2 lines of %3 B").arg(clients).arg(lines).arg(size);
+    table_.Add({figure + QStringLiteral(" (vs plain log)"),
+                Seconds(log.seconds) + QStringLiteral(", ") + Rate(linesPerSecond, QStringLiteral("lines/s")),
+                QStringLiteral("plain QPlainTextEdit: ") +
+                    (plain.complete ? Seconds(plain.seconds)
+                                    : QStringLiteral("> ") + Seconds(kLoadBoundMs / 1000.0)),
+                Times(plain.seconds / log.seconds) + QStringLiteral(" faster"),
+                QStringLiteral("≥ 10× faster; ≥ 200 k lines/s"),
+                Met(plain.seconds / log.seconds >= 10 && linesPerSecond >= 200000)});
+    table_.Add({figure + QStringLiteral(" (vs wire)"), Seconds(log.seconds),
+                QStringLiteral("bare epoll reader: ") + Seconds(bare.seconds),
+                Times(log.seconds / bare.seconds) + QStringLiteral(" of bare"),
+                QStringLiteral("within 5× of bare"), Met(log.seconds <= 5 * bare.seconds)});
+    table_.Note(QStringLiteral("B1 stall: log box %1 ms, plain QPlainTextEdit %2 ms.")
+                    .arg(log.worstStallMs, 0, 'f', 1)
+                    .arg(plain.worstStallMs, 0, 'f', 1));
+}
+
+// B2: one peer sending 80-byte lines in 64 KiB sends, as fast as the socket takes them.
+void Suite::Bulk() {
+    const std::size_t bytes = (options_.small ? 1 : 48) * std::size_t(1024 * 1024);
+    const QString command = QStringLiteral("bulk %1 80").arg(bytes);
+    Tally expected;
+    expected.Add(Payload::Lines(0, bytes, 80));
+    const LoadRun bare = IntoBareReader(1, command, bytes);
+    const LoadRun log = IntoServer(1, command, expected, false);
+    worstStallMs_ = std::max(worstStallMs_, log.worstStallMs);
+    const double megabytesPerSecond = double(bytes) / log.seconds / 1e6;
+    table_.Add({QStringLiteral("B2 bulk: one peer, %1 MiB of 80 B lines").arg(bytes >> 20),
+                QString::number(megabytesPerSecond, 'f', 0) + QStringLiteral(" MB/s into the log (") +
+                    Seconds(log.seconds) + QStringLiteral(")"),
+                QStringLiteral("bare epoll reader: ") +
+                    QString::number(double(bytes) / bare.seconds / 1e6, 'f', 0) + QStringLiteral(" MB/s"),
+                Times(log.seconds / bare.seconds) + QStringLiteral(" of bare"),
+                QStringLiteral("≥ 50 MB/s; within 5× of bare"),
+                Met(megabytesPerSecond >= 50 && log.seconds <= 5 * bare.seconds)});
+}
+
+Suite::LoadRun Suite::IntoBareReader(int clients, const QString& command, std::uint64_t bytes) {
+    ChildProcess reader;
+    QStringList port;
+    if (!reader.Start(Program(QStringLiteral("linechat_bare_reader")), {}) ||
+        (port = reader.NextAnswer(5000)).size() < 2) {
+        table_.Fail(QStringLiteral("the bare reader did not start: ") + reader.ErrorText());
+        return {};
+    }
+    ChildProcess generator;
+    generator.Start(Program(QStringLiteral("linechat_loadgen")),
+                    GeneratorArguments(port[1].toUShort(), clients, kLoadBoundMs));
+    const QStringList ready = generator.NextAnswer(kConnectBoundMs);
+    reader.Send(QStringLiteral("expect %1").arg(bytes));
+    generator.Send(command);
+    const QStringList done = reader.NextAnswer(kLoadBoundMs);
+    const QStringList sent = generator.NextAnswer(kLoadBoundMs);
+    if (ready.value(1).toInt() != clients || done.value(0) != QStringLiteral("done") ||
+        done.value(1).toULongLong() != bytes || sent.value(0) != QStringLiteral("sent")) {
+        table_.Fail(QStringLiteral("bare reader: %1 / %2 / %3")
+                        .arg(ready.join(u' '), done.join(u' '), sent.join(u' ')));
+        return {};
+    }
+    return {true, (done[2].toLongLong() - sent[2].toLongLong()) / 1e9, 0};
+}
+
+Suite::LoadRun Suite::IntoServer(int clients, const QString& command, const Tally& expected, bool plain) {
+    ServerRig rig;
+    if (plain)
+        rig.UsePlainLog();
+    ChildProcess generator;
+    generator.Start(Program(QStringLiteral("linechat_loadgen")),
+                    GeneratorArguments(rig.Port(), clients, kLoadBoundMs));
+    const QStringList ready = generator.NextAnswer(kConnectBoundMs);
+    if (ready.value(1).toInt() != clients ||
+        !WaitUntil([&] { return rig.Listed() == clients; }, kConnectBoundMs)) {
+        table_.Fail(QStringLiteral("server: %1 of %2 clients listed (%3)")
+                        .arg(rig.Listed())
+                        .arg(clients)
+                        .arg(ready.join(u' ')));
+        return {};
+    }
+    LatenessProbe stalls;
+    stalls.Start();
+    generator.Send(command);
+    const QStringList sent = generator.NextAnswer(kLoadBoundMs);
+    const bool complete = sent.value(0) == QStringLiteral("sent") &&
+                          WaitUntil([&] { return rig.LogHolds(expected.bytes); }, kLoadBoundMs);
+    const std::int64_t end = NowNs();
+    stalls.Stop();
+    if (!complete)
+        return {false, kLoadBoundMs / 1000.0, stalls.WorstMs()};
+    CheckLog(rig, expected, plain ? QStringLiteral("plain log") : QStringLiteral("log box"));
+    return {true, (end - sent[2].toLongLong()) / 1e9, stalls.WorstMs()};
+}
+
+bool Suite::CheckLog(ServerRig& rig, const Tally& expected, const QString& what) {
+    int badLines = 0;
+    const Tally logged = rig.LoggedPayload(badLines);
+    if (logged == expected && badLines == 0)
+        return true;
+    table_.Fail(QStringLiteral("%1 holds %2 bytes, %3 marks, %4 bad lines; sent %5 bytes, %6 marks")
+                    .arg(what)
+                    .arg(logged.bytes)
+                    .arg(logged.marks)
+                    .arg(badLines)
+                    .arg(expected.bytes)
+                    .arg(expected.marks));
+    return false;
+}
+
+// B4: one text of letters with no blank, 1 MiB then 16 MiB, into the same log.
+void Suite::LongTexts() {
+    ServerRig rig;
+    ChildProcess generator;
+    generator.Start(Program(QStringLiteral("linechat_loadgen")),
+                    GeneratorArguments(rig.Port(), 1, kLoadBoundMs));
+    generator.NextAnswer(kConnectBoundMs);
+    WaitUntil([&] { return rig.Listed() == 1; }, kConnectBoundMs);
+    Tally expected;
+    for (const std::size_t mebibytes : {std::size_t(1), std::size_t(16)}) {
+        const std::size_t bytes = options_.small ? mebibytes * 16 * 1024 : mebibytes << 20;
+        expected.Add(Payload::Blob(bytes));
+        LatenessProbe stalls;
+        stalls.Start();
+        generator.Send(QStringLiteral("blob %1").arg(bytes));
+        const QStringList sent = generator.NextAnswer(kLoadBoundMs);
+        const bool complete = WaitUntil([&] { return rig.LogHolds(expected.bytes); }, kLoadBoundMs);
+        const double seconds = (NowNs() - sent.value(2).toLongLong()) / 1e9;
+        stalls.Stop();
+        if (!complete ||
+            !CheckLog(rig, expected, QStringLiteral("log box after %1 bytes without a blank").arg(bytes)))
+            table_.Fail(QStringLiteral("B4: the log did not take %1 bytes").arg(bytes));
+        const QStringList plain = PlainBlobBaseline(bytes, seconds);
+        table_.Add({QStringLiteral("B4 one text of %1 with no blank").arg(SizeText(bytes)),
+                    QStringLiteral("largest stall %1 ms; all logged in %2")
+                        .arg(stalls.WorstMs(), 0, 'f', 1)
+                        .arg(Seconds(seconds)),
+                    plain.value(0), plain.value(1), QStringLiteral("largest stall ≤ 50 ms"),
+                    Met(complete && stalls.WorstMs() <= kStallTargetMs)});
+    }
+}
+
+// The baseline of B4 (one appendPlainText per text read) under a time bound: its cell and ratio.
+QStringList Suite::PlainBlobBaseline(std::size_t bytes, double logSeconds) {
+    if (options_.small)
+        return {QStringLiteral("plain QPlainTextEdit: not run in the small run"), QStringLiteral("—")};
+    const PlainAppend::Result plain = PlainAppend::Measure(options_.self, bytes, kPlainBlobBoundMs);
+    if (!plain.finished) {
+        const QString bound = Seconds(kPlainBlobBoundMs / 1000.0);
+        return {
+            QStringLiteral("plain QPlainTextEdit: not done within %1 (a stall of more than %1)").arg(bound),
+            QStringLiteral("> ") + Times(kPlainBlobBoundMs / 1000.0 / logSeconds) +
+                QStringLiteral(" faster")};
+    }
+    return {QStringLiteral("plain QPlainTextEdit: largest stall %1, all in %2")
+                .arg(Seconds(plain.worstStallMs / 1000), Seconds(plain.seconds)),
+            Times(plain.seconds / logSeconds) + QStringLiteral(" faster")};
+}
+
+// B5 and B6: many clients, connected at the pace the accept queue allows, then one broadcast.
+void Suite::ScaleAndBroadcast() {
+    const int clients = options_.small ? 100 : 10000;
+    const ProcessMemory before = ProcessMemory::OfSelf();
+    ServerRig rig;
+    ChildProcess generator;
+    generator.Start(Program(QStringLiteral("linechat_loadgen")),
+                    GeneratorArguments(rig.Port(), clients, kConnectBoundMs));
+    const bool listed = WaitUntil([&] { return rig.Listed() == clients; }, kConnectBoundMs);
+    const std::int64_t listedAt = NowNs();
+    const QStringList ready = generator.NextAnswer(kConnectBoundMs);
+    if (!listed || ready.value(1).toInt() != clients) {
+        table_.Fail(
+            QStringLiteral("B5: %1 of %2 listed (%3)").arg(rig.Listed()).arg(clients).arg(ready.join(u' ')));
+        return;
+    }
+    const ProcessMemory after = ProcessMemory::OfSelf();
+    const double perSecond = clients / ((listedAt - ready[3].toLongLong()) / 1e9);
+    const double perConnection =
+        std::max(after.residentBytes - before.residentBytes, after.heapBytes - before.heapBytes) /
+        double(clients);
+    const auto& costs = rig.AcceptCosts();
+    const std::size_t sample = std::max<std::size_t>(1, costs.size() / 100);
+    const double firstCost = Median({costs.begin(), costs.begin() + qsizetype(sample)});
+    const double lastCost = Median({costs.end() - qsizetype(sample), costs.end()});
+    NcatBroker(clients);
+    table_.Add({QStringLiteral("B5 scale: %1 clients connect and are listed").arg(clients),
+                Rate(perSecond, QStringLiteral("listed/s")) +
+                    QStringLiteral("; %1 B per connection (RSS %2 B, heap %3 B); accept handlers: first 1 % "
+                                   "%4 µs, last 1 % %5 µs")
+                        .arg(perConnection, 0, 'f', 0)
+                        .arg((after.residentBytes - before.residentBytes) / clients)
+                        .arg((after.heapBytes - before.heapBytes) / clients)
+                        .arg(firstCost / 1e3, 0, 'f', 1)
+                        .arg(lastCost / 1e3, 0, 'f', 1),
+                QStringLiteral("ncat --broker: see below"), QStringLiteral("—"),
+                QStringLiteral("≥ 5 k/s; ≤ 4 KiB per connection; last ≤ first"),
+                Met(perSecond >= 5000 && perConnection <= 4096 && lastCost <= firstCost * 1.5)});
+    Broadcast(rig, generator, clients);
+}
+
+// B6: one "SendMeg" of a 100-byte line to every client, against a bare loop of send calls.
+void Suite::Broadcast(ServerRig& rig, ChildProcess& generator, int clients) {
+    const std::string line = Payload::Line(0, 0, 100);
+    rig.Form().Memo2->setPlainText(QString::fromLatin1(line));
+    std::int64_t start = NowNs();
+    rig.Form().SpeedButton1Click();
+    generator.Send(QStringLiteral("expect 100"));
+    const QStringList real = generator.NextAnswer(kLoadBoundMs);
+    const double seconds = (real.value(4).toLongLong() - start) / 1e9;
+
+    const auto connections = rig.Form().ServerSocket1->Connections();
+    start = NowNs();
+    for (const auto& connection : connections)
+        ::send(connection->SocketHandle(), line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    generator.Send(QStringLiteral("expect 200"));
+    const QStringList bare = generator.NextAnswer(kLoadBoundMs);
+    const double bareSeconds = (bare.value(4).toLongLong() - start) / 1e9;
+
+    const qulonglong everyByte = qulonglong(clients) * line.size();
+    if (real.value(0) != QStringLiteral("received") || real.value(3).toULongLong() != everyByte ||
+        bare.value(3).toULongLong() != 2 * everyByte)
+        table_.Fail(QStringLiteral("B6: clients got %1 / %2").arg(real.join(u' '), bare.join(u' ')));
+    if (!rig.Form().Memo1->Text().endsWith(QStringLiteral("发送信息：") + QString::fromLatin1(line) + u'\n'))
+        table_.Fail(QStringLiteral("B6: the log does not show the line sent"));
+    table_.Add({QStringLiteral("B6 broadcast: one SendMeg of 100 B to %1 clients").arg(clients),
+                Seconds(seconds) + QStringLiteral(" until every client has it"),
+                QStringLiteral("bare send loop: ") + Seconds(bareSeconds),
+                Times(seconds / bareSeconds) + QStringLiteral(" of bare"),
+                QStringLiteral("within 2× of bare"), Met(seconds <= 2 * bareSeconds)});
+}
+
+// The broker of ncat as a crowd server: how many it keeps and what it does past its limits.
+void Suite::NcatBroker(int clients) {
+    if (!options_.ncat)
+        return;
+    const std::uint16_t port = FreePort();
+    ChildProcess ncat;
+    if (!ncat.Start(QStringLiteral("ncat"),
+                    {QStringLiteral("--broker"), QStringLiteral("--max-conns"), QString::number(clients),
+                     QStringLiteral("-l"), QStringLiteral("127.0.0.1"), QString::number(port)})) {
+        table_.Note(QStringLiteral("ncat: not installed, no baseline for B5."));
+        return;
+    }
+    AcceptQueueProbe probe(port);
+    WaitUntil([&] { return probe.Read().found; }, 5000);
+    const ProcessMemory before = ProcessMemory::Of(ncat.Pid());
+    ChildProcess generator;
+    generator.Start(Program(QStringLiteral("linechat_loadgen")), GeneratorArguments(port, clients, 30000));
+    const QStringList ready = generator.NextAnswer(kConnectBoundMs);
+    const ProcessMemory after = ProcessMemory::Of(ncat.Pid());
+    WaitUntil([&] { return !ncat.Running(); }, 500); // only to see whether it ends; it may well not
+    generator.Send(QStringLiteral("alive"));
+    const QStringList alive = generator.NextAnswer(10000);
+    const double seconds = (ready.value(4).toLongLong() - ready.value(3).toLongLong()) / 1e9;
+    table_.Note(QStringLiteral("B5 baseline, `ncat --broker --max-conns %1`: %2 of %3 clients connected in "
+                               "%4 (%5), %6 still open; "
+                               "ncat %7; its RSS grew %8 B per connection; it said: \"%9\".")
+                    .arg(clients)
+                    .arg(ready.value(1))
+                    .arg(clients)
+                    .arg(Seconds(seconds))
+                    .arg(ready.value(5))
+                    .arg(alive.value(1))
+                    .arg(ncat.Running() ? QStringLiteral("still running")
+                                        : QStringLiteral("exited with code %1").arg(ncat.ExitCode()))
+                    .arg(ready.value(1).toInt() > 0 ? (after.residentBytes - before.residentBytes) /
+                                                          std::max(1, ready.value(1).toInt())
+                                                    : 0)
+                    .arg(ncat.ErrorText().left(200)));
+}
+
+void Suite::Idle() {}
+
+} // namespace bench

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Payload.h"
+#include "ResultTable.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace bench {
+
+class ServerRig;
+
+// Every figure of the benchmark, each measured beside its baseline in the same run, in order.
+class Suite {
+public:
+    struct Options {
+        bool small = false; // a quick run with small sizes that only proves everything works
+        bool ncat = true;   // run the ncat broker as the baseline of the scale figure
+        QString display;    // an X display for the start-up figure; none skips it
+        QString binDir;     // where the helper programs are
+        QString self;       // this program, for the child that runs the plain append
+    };
+
+    explicit Suite(const Options& options);
+    void Run();
+    const ResultTable& Table() const { return table_; }
+
+private:
+    struct LoadRun {
+        bool complete = false;
+        double seconds = 0;
+        double worstStallMs = 0;
+    };
+
+    void FanIn();
+    void Bulk();
+    void LongTexts();
+    QStringList PlainBlobBaseline(std::size_t bytes, double logSeconds);
+    void ScaleAndBroadcast();
+    void Broadcast(ServerRig& rig, class ChildProcess& generator, int clients);
+    void NcatBroker(int clients);
+    void Idle();
+
+    LoadRun IntoServer(int clients, const QString& command, const Tally& expected, bool plain);
+    LoadRun IntoBareReader(int clients, const QString& command, std::uint64_t bytes);
+    bool CheckLog(ServerRig& rig, const Tally& expected, const QString& what);
+    QString Program(const QString& name) const;
+    QStringList GeneratorArguments(std::uint16_t port, int clients, int timeoutMs) const;
+
+    Options options_;
+    ResultTable table_;
+    double worstStallMs_ = 0;
+};
+
+} // namespace bench

@@ -1,0 +1,100 @@
+// Measures a program's start from the outside, under an X server: the time from exec to the first
+// window it maps, and its resident memory once it has settled. One line per run:
+//   window_ms <ms> rss_kib <KiB>
+//   linechat_winwatch <program> [arguments...]
+#include "Clock.h"
+
+#include <X11/Xlib.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/select.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kMapTimeoutMs = 20000;
+// Time for the program to finish what it does after the window appears (first paint, fonts).
+constexpr int kSettleMs = 1000;
+constexpr int kExitTimeoutMs = 5000;
+
+long ResidentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// Waits for the first MapNotify among the root window's children. Returns its time or 0.
+std::int64_t WaitForMap(Display* display) {
+    const std::int64_t deadline = bench::NowNs() + std::int64_t(kMapTimeoutMs) * 1000000;
+    const int fd = ConnectionNumber(display);
+    while (bench::NowNs() < deadline) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == MapNotify)
+                return bench::NowNs();
+        }
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(fd, &readable);
+        timeval wait{0, 1000};
+        select(fd + 1, &readable, nullptr, nullptr, &wait);
+    }
+    return 0;
+}
+
+void EndChild(pid_t pid) {
+    kill(pid, SIGTERM);
+    for (int waited = 0; waited < kExitTimeoutMs; waited += 10) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return;
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <program> [arguments...]\n", argv[0]);
+        return 2;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "cannot open the X display\n");
+        return 1;
+    }
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
+    const std::int64_t start = bench::NowNs();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        std::perror("fork");
+        return 1;
+    }
+    if (pid == 0) {
+        execv(argv[1], argv + 1);
+        std::perror("execv");
+        _exit(127);
+    }
+    const std::int64_t mapped = WaitForMap(display);
+    usleep(kSettleMs * 1000);
+    const long resident = ResidentKiB(pid);
+    EndChild(pid);
+    XCloseDisplay(display);
+    if (mapped == 0) {
+        std::fprintf(stderr, "no window within %d ms\n", kMapTimeoutMs);
+        return 1;
+    }
+    std::printf("window_ms %.1f rss_kib %ld\n", double(mapped - start) / 1e6, resident);
+    return 0;
+}
