@@ -8,7 +8,7 @@ packages=(
     fonts-arphic-ukai fonts-arphic-uming fonts-dejavu-core
     xvfb xdotool x11-utils imagemagick xauth
     locales clang libclang-rt-14-dev clang-format
-    ncat procps
+    ncat procps libx11-dev
 )
 
 missing=()
