@@ -8,6 +8,7 @@
 #include "PlainAppend.h"
 #include "ProcessMemory.h"
 #include "ServerRig.h"
+#include "StartupProbe.h"
 #include "TCustomWinSocket.h"
 #include "TLogBox.h"
 #include "TServerSocket.h"
