@@ -1,0 +1,37 @@
+#include "SocketEvents.h"
+
+#include "LineExchange.h"
+#include "TClientSocket.h"
+#include "TServerSocket.h"
+
+void SocketEvents::Attach(platform::TServerSocket& server) {
+    server.OnAccept = [this](platform::TCustomWinSocket*) {
+        ++opened;
+        log.append(QStringLiteral("connect"));
+    };
+    server.OnClientRead = [this](platform::TCustomWinSocket* socket) {
+        received += common::ReadPendingText(socket);
+    };
+    server.OnClientDisconnect = [this](platform::TCustomWinSocket*) {
+        ++closed;
+        log.append(QStringLiteral("disconnect"));
+    };
+}
+
+void SocketEvents::Attach(platform::TClientSocket& client) {
+    client.OnConnect = [this](platform::TCustomWinSocket*) {
+        ++opened;
+        log.append(QStringLiteral("connect"));
+    };
+    client.OnRead = [this](platform::TCustomWinSocket* socket) {
+        received += common::ReadPendingText(socket);
+    };
+    client.OnError = [this](platform::TCustomWinSocket*, platform::TErrorEvent event, int& code) {
+        log.append(QStringLiteral("error %1 %2").arg(int(event)).arg(code));
+        code = 0;
+    };
+    client.OnDisconnect = [this](platform::TCustomWinSocket*) {
+        ++closed;
+        log.append(QStringLiteral("disconnect"));
+    };
+}

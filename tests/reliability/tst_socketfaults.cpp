@@ -1,0 +1,267 @@
+// Faults of the peer and of the network at the socket components, with real loopback peers: what
+// each side reports, what it holds afterwards, and that later traffic still works.
+
+#include "BoxRecorder.h"
+#include "ESocketError.h"
+#include "LineExchange.h"
+#include "PosixPeer.h"
+#include "SocketEvents.h"
+#include "TApplication.h"
+#include "TClientSocket.h"
+#include "TCustomWinSocket.h"
+#include "TServerSocket.h"
+
+#include <QTest>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <optional>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using testsupport::PosixListener;
+using testsupport::PosixPeer;
+
+namespace {
+
+enum class PeerFault { Close, Reset, HalfClose, ResetDuringTransfer };
+
+// Bytes offered to a peer that reads a little and then resets: far more than the system buffers.
+constexpr int kLargeTransfer = 8 * 1024 * 1024;
+constexpr int kWaitMs = 10000;
+
+// Reads a little of what the other side sends, then applies the fault.
+void Apply(PeerFault fault, PosixPeer& peer) {
+    switch (fault) {
+    case PeerFault::Close:
+        peer.Send("last words");
+        peer.Close();
+        break;
+    case PeerFault::Reset:
+        peer.Reset();
+        break;
+    case PeerFault::HalfClose:
+        peer.Send("last words");
+        peer.ShutdownWrite();
+        break;
+    case PeerFault::ResetDuringTransfer:
+        peer.ReceiveAtLeast(64 * 1024);
+        peer.Reset();
+        break;
+    }
+}
+
+// Starts a connection to 127.0.0.1:port without waiting for it to open; a listener whose queue is
+// full leaves it unanswered.
+int StartConnect(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS)
+        qWarning("connect: %s", strerror(errno));
+    return fd;
+}
+
+void ExpectExchangeWorks(platform::TCustomWinSocket* ours, PosixPeer& theirs, SocketEvents& events) {
+    QVERIFY(ours != nullptr && ours->Connected());
+    QVERIFY(theirs.Send("after the fault"));
+    QTRY_VERIFY_WITH_TIMEOUT(events.received.endsWith(QStringLiteral("after the fault")), kWaitMs);
+    QCOMPARE(common::SendLine(ours, QStringLiteral("still here")), 10);
+    QCOMPARE(theirs.ReceiveAtLeast(10), QByteArray("still here"));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(PeerFault)
+
+class tst_SocketFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void serverSurvivesPeerFault_data();
+    void serverSurvivesPeerFault();
+    void clientSurvivesServerFault_data();
+    void clientSurvivesServerFault();
+    void clientAttemptEndsDisconnected_data();
+    void clientAttemptEndsDisconnected();
+    void portInUseIsRefusedAndFirstListenerGoesOn();
+};
+
+void tst_SocketFaults::initTestCase() {
+    platform::TApplication::Configure(QStringLiteral("server"));
+}
+
+void tst_SocketFaults::serverSurvivesPeerFault_data() {
+    QTest::addColumn<PeerFault>("fault");
+    QTest::addColumn<QString>("expectedText");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("peer closes") << PeerFault::Close << QStringLiteral("last words") << false;
+    QTest::newRow("peer resets") << PeerFault::Reset << QString() << true;
+    QTest::newRow("peer half-closes") << PeerFault::HalfClose << QStringLiteral("last words") << false;
+    QTest::newRow("peer resets during a large transfer")
+        << PeerFault::ResetDuringTransfer << QString() << true;
+}
+
+void tst_SocketFaults::serverSurvivesPeerFault() {
+    QFETCH(PeerFault, fault);
+    QFETCH(QString, expectedText);
+    QFETCH(bool, reported);
+    testsupport::BoxRecorder boxes;
+    platform::TServerSocket server;
+    SocketEvents events;
+    events.Attach(server);
+    server.SetActive(true);
+
+    PosixPeer peer = PosixPeer::Connect(std::uint16_t(server.LocalPort()));
+    QTRY_COMPARE(events.opened, 1);
+    if (fault == PeerFault::ResetDuringTransfer) {
+        const QByteArray bulk(kLargeTransfer, 'x');
+        QCOMPARE(server.Connections().front()->SendBuf(bulk.constData(), kLargeTransfer), kLargeTransfer);
+    }
+    Apply(fault, peer);
+
+    QTRY_COMPARE_WITH_TIMEOUT(events.closed, 1, kWaitMs);
+    QCOMPARE(server.ActiveConnections(), 0);
+    QCOMPARE(events.received, expectedText);
+    if (fault == PeerFault::HalfClose)
+        QVERIFY(peer.WaitForClose());
+    // No handler for failures on the server: a reset reaches the error report, once.
+    QCOMPARE(boxes.boxes.size(), reported ? 1 : 0);
+    if (reported)
+        QVERIFY2(boxes.Texts().front().contains(QStringLiteral("(104)")) ||
+                     boxes.Texts().front().contains(QStringLiteral("(32)")) ||
+                     boxes.Texts().front().contains(QStringLiteral(" 104.")),
+                 qPrintable(boxes.Texts().front()));
+
+    events.received.clear();
+    PosixPeer next = PosixPeer::Connect(std::uint16_t(server.LocalPort()));
+    QTRY_COMPARE(events.opened, 2);
+    ExpectExchangeWorks(server.Connections().front().get(), next, events);
+}
+
+void tst_SocketFaults::clientSurvivesServerFault_data() {
+    QTest::addColumn<PeerFault>("fault");
+    QTest::addColumn<QString>("expectedText");
+    QTest::addColumn<bool>("errorEvent");
+    QTest::newRow("server closes") << PeerFault::Close << QStringLiteral("last words") << false;
+    QTest::newRow("server resets") << PeerFault::Reset << QString() << true;
+    QTest::newRow("server half-closes") << PeerFault::HalfClose << QStringLiteral("last words") << false;
+    QTest::newRow("server resets during a large transfer")
+        << PeerFault::ResetDuringTransfer << QString() << true;
+}
+
+void tst_SocketFaults::clientSurvivesServerFault() {
+    QFETCH(PeerFault, fault);
+    QFETCH(QString, expectedText);
+    QFETCH(bool, errorEvent);
+    testsupport::BoxRecorder boxes;
+    PosixListener listener;
+    platform::TClientSocket client;
+    SocketEvents events;
+    events.Attach(client);
+    client.SetHost(QStringLiteral("127.0.0.1"));
+    client.SetPort(listener.Port());
+    client.SetActive(true);
+    PosixPeer server = listener.Accept();
+    QVERIFY(server.IsOpen());
+    QTRY_COMPARE(events.opened, 1);
+    if (fault == PeerFault::ResetDuringTransfer) {
+        const QByteArray bulk(kLargeTransfer, 'x');
+        QCOMPARE(client.Socket()->SendBuf(bulk.constData(), kLargeTransfer), kLargeTransfer);
+    }
+    Apply(fault, server);
+
+    QTRY_COMPARE_WITH_TIMEOUT(events.closed, 1, kWaitMs);
+    QVERIFY(!client.Active());
+    QCOMPARE(client.CurrentStage(), platform::TClientSocket::Stage::Idle);
+    QCOMPARE(events.received, expectedText);
+    QCOMPARE(events.log.size(), errorEvent ? 3 : 2);
+    QVERIFY2(events.log.last() == QStringLiteral("disconnect"), qPrintable(events.log.join(u',')));
+    QVERIFY(boxes.boxes.isEmpty()); // the client's handler suppresses every failure
+
+    events.received.clear();
+    client.SetActive(true);
+    PosixPeer again = listener.Accept();
+    QTRY_COMPARE(events.opened, 2);
+    ExpectExchangeWorks(client.Socket(), again, events);
+}
+
+void tst_SocketFaults::clientAttemptEndsDisconnected_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("backlogFilled"); // listener with a full queue, or -1 for none
+    QTest::addColumn<int>("errorKind");
+    QTest::newRow("connection refused") << QStringLiteral("127.0.0.1") << -1 << int(platform::eeConnect);
+    QTest::newRow("host cannot be found")
+        << QStringLiteral("nothing.invalid") << -1 << int(platform::eeLookup);
+    QTest::newRow("address never answers") << QStringLiteral("127.0.0.1") << 0 << int(platform::eeConnect);
+}
+
+void tst_SocketFaults::clientAttemptEndsDisconnected() {
+    QFETCH(QString, host);
+    QFETCH(int, backlogFilled);
+    QFETCH(int, errorKind);
+    testsupport::BoxRecorder boxes;
+    std::optional<PosixListener> silent;
+    std::vector<int> queued;
+    std::uint16_t port = testsupport::UnusedPort();
+    if (backlogFilled >= 0) {
+        // A queue of 0 holds one connection; the ones after it go unanswered.
+        silent.emplace(backlogFilled);
+        port = silent->Port();
+        for (int i = 0; i < 3; ++i)
+            queued.push_back(StartConnect(port));
+    }
+    platform::TClientSocket client;
+    client.ConnectTimeoutMs = 500;
+    SocketEvents events;
+    events.Attach(client);
+    client.SetHost(host);
+    client.SetPort(port);
+    client.SetActive(true);
+
+    QTRY_COMPARE_WITH_TIMEOUT(events.closed, 1, kWaitMs);
+    for (const int fd : queued)
+        ::close(fd);
+    QCOMPARE(events.opened, 0);
+    QCOMPARE(events.log.size(), 2);
+    QVERIFY2(events.log.front().startsWith(QStringLiteral("error %1 ").arg(errorKind)),
+             qPrintable(events.log.front()));
+    QCOMPARE(client.CurrentStage(), platform::TClientSocket::Stage::Idle);
+    QVERIFY(boxes.boxes.isEmpty());
+
+    PosixListener working;
+    client.SetHost(QStringLiteral("127.0.0.1"));
+    client.SetPort(working.Port());
+    client.SetActive(true);
+    PosixPeer server = working.Accept();
+    QTRY_COMPARE(events.opened, 1);
+    ExpectExchangeWorks(client.Socket(), server, events);
+}
+
+void tst_SocketFaults::portInUseIsRefusedAndFirstListenerGoesOn() {
+    testsupport::BoxRecorder boxes;
+    platform::TServerSocket first;
+    SocketEvents events;
+    events.Attach(first);
+    first.SetActive(true);
+    platform::TServerSocket second;
+    second.SetPort(first.LocalPort());
+    QString failure;
+    try {
+        second.SetActive(true);
+    } catch (const platform::ESocketError& error) {
+        failure = error.Message();
+    }
+    QCOMPARE(failure, QStringLiteral("Windows socket error: Address already in use (98), on API 'bind'"));
+    QVERIFY(!second.Active());
+
+    PosixPeer peer = PosixPeer::Connect(std::uint16_t(first.LocalPort()));
+    QTRY_COMPARE(events.opened, 1);
+    ExpectExchangeWorks(first.Connections().front().get(), peer, events);
+}
+
+QTEST_MAIN(tst_SocketFaults)
+#include "tst_socketfaults.moc"
