@@ -3,8 +3,7 @@
 #include "ControlStyle.h"
 #include "HandlerGuard.h"
 #include "LineExchange.h"
-#include "ShowMessage.h"
-#include "StrToInt.h"
+#include "PortFromText.h"
 #include "TClientSocket.h"
 #include "TLogBox.h"
 #include "TSpeedButton.h"
@@ -28,14 +27,12 @@ using platform::SetTextColor;
 namespace {
 
 const QSize kClientArea(616, 325);
-constexpr int kMaxPort = 65535;
 
 const QString kTextConnecting = QStringLiteral("正在与服务器建立连接！");
 const QString kTextConnected = QStringLiteral("和服务器已经建立连接！");
 const QString kTextDisconnected = QStringLiteral("已断开和服务器的连接！");
 const QString kTextSendingOnEnter = QStringLiteral("正在向服务器发送数据！");
 const QString kTextSendingOnButton = QStringLiteral("正在向服务器发送信息！");
-const QString kTextPortRange = QStringLiteral("端口号必须在0到65535之间！");
 
 // Keys arrive as the toolkit's codes; for letters and digits these equal the virtual-key codes,
 // and Enter, the only key the handler acts on, is mapped to its code.
@@ -195,7 +192,7 @@ void TForm1::FormCreate() {
 
 void TForm1::Connect1Click() {
     if (Form2 != nullptr)
-        Form2->exec();
+        Form2->ShowModal();
 }
 
 void TForm1::SpeedButton1Click() {
@@ -207,12 +204,10 @@ bool TForm1::StartConnecting(const QString& hostText, const QString& portText) {
     if (ClientSocket1->Active())
         return true;
     ClientSocket1->SetHost(hostText);
-    const int port = platform::StrToInt(portText);
-    if (port < 0 || port > kMaxPort) {
-        platform::ShowMessage(kTextPortRange);
+    const std::optional<int> port = platform::PortFromText(portText);
+    if (!port)
         return false;
-    }
-    ClientSocket1->SetPort(port);
+    ClientSocket1->SetPort(*port);
     ClientSocket1->SetActive(true);
     return true;
 }
