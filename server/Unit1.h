@@ -36,7 +36,7 @@ public:
     ~TForm1() override;
 
     // The port dialog that "Listen" shows; main sets it once both windows exist.
-    void SetPortDialog(TForm2* dialog) { Form2 = dialog; }
+    void SetPortDialog(TForm2* dialog);
 
     void FormCreate();
     void ListemSBClick();
