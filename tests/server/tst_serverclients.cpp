@@ -53,6 +53,7 @@ private slots:
     void resetClientLeavesTheList();
     void receivedTextIsLogged_data();
     void receivedTextIsLogged();
+    void longTextWithoutBlanksIsLoggedPromptly();
     void sendMeg_data();
     void sendMeg();
 };
@@ -132,6 +133,23 @@ void ServerClientsTest::receivedTextIsLogged() {
 
     QTRY_COMPARE(windows.Form1.Memo1->Text(), logged);
     QCOMPARE(windows.Status(), kReceived);
+}
+
+void ServerClientsTest::longTextWithoutBlanksIsLoggedPromptly() {
+    // One word of 1 MiB: wrapping it at word boundaries must not stall the window (wrapped the
+    // plain way it takes over a minute, far beyond the wait below).
+    const QByteArray word(1 << 20, 'x');
+    ServerWindows windows;
+    windows.Listen();
+    testsupport::PosixPeer client = windows.ConnectClient();
+
+    QVERIFY(client.Send(word));
+
+    QTRY_COMPARE_WITH_TIMEOUT(windows.Form1.Memo1->Text().count(u'x'), word.size(), 10000);
+    // It may arrive in several reads; each is one log line with the prefix.
+    const QStringList lines = windows.Form1.Memo1->Text().split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& line : lines)
+        QVERIFY(line.startsWith(QStringLiteral("收到信息：x")));
 }
 
 void ServerClientsTest::sendMeg_data() {

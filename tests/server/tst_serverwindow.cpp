@@ -46,6 +46,7 @@ private slots:
     void initTestCase() { platform::TApplication::Configure(QStringLiteral("server")); }
 
     void startUpState();
+    void fixedFramesAndMenu();
     void controlsAtTheirPlaces_data();
     void controlsAtTheirPlaces();
     void dialogShowsModallyFromBothCommands_data();
@@ -85,36 +86,78 @@ void ServerWindowTest::startUpState() {
     QVERIFY(windows.boxes.boxes.isEmpty());
 }
 
+void ServerWindowTest::fixedFramesAndMenu() {
+    ServerWindows windows;
+    server::TForm1& form = windows.Form1;
+    QCOMPARE(form.centralWidget()->size(), QSize(532, 302));
+    QCOMPARE(form.centralWidget()->y(), form.menuBar()->height());
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QCOMPARE(windows.Form2.size(), QSize(376, 135));
+    QCOMPARE(windows.Form2.minimumSize(), windows.Form2.maximumSize());
+    for (QWidget* window : {static_cast<QWidget*>(&form), static_cast<QWidget*>(&windows.Form2)}) {
+        QVERIFY(window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(!window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    }
+    QCOMPARE(form.N1->title(), QStringLiteral("File(&F)"));
+    QCOMPARE(form.N1->actions(), (QList<QAction*>{form.N2, form.ExitE1}));
+    QCOMPARE(form.N2->text(), QStringLiteral("Listem(&L)"));
+    QCOMPARE(form.ExitE1->text(), QStringLiteral("Exit(&E)"));
+}
+
 void ServerWindowTest::controlsAtTheirPlaces_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QRect>("bounds");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<int>("points");
 
-    QTest::newRow("ToolBar1") << "ToolBar1" << QRect(0, 0, 532, 28) << "";
-    QTest::newRow("ListemSB") << "ListemSB" << QRect(0, 2, 67, 23) << "Listen";
-    QTest::newRow("ExitSB") << "ExitSB" << QRect(67, 2, 66, 23) << "Exit";
-    QTest::newRow("SpeedButton1") << "SpeedButton1" << QRect(133, 2, 60, 23) << "SendMeg";
-    QTest::newRow("Panel2") << "Panel2" << QRect(0, 30, 220, 250) << "";
-    QTest::newRow("Label2") << "Label2" << QRect(6, 6, 91, 11) << "登陆的计算机：";
-    QTest::newRow("TreeView1") << "TreeView1" << QRect(0, 24, 217, 226) << "";
-    QTest::newRow("Panel3") << "Panel3" << QRect(222, 30, 310, 250) << "";
-    QTest::newRow("Label1") << "Label1" << QRect(9, 6, 91, 13) << "接收到的文本：";
-    QTest::newRow("Memo1") << "Memo1" << QRect(6, 21, 300, 145) << "";
-    QTest::newRow("Label3") << "Label3" << QRect(6, 171, 65, 14) << "发送信息：";
-    QTest::newRow("Memo2") << "Memo2" << QRect(6, 186, 300, 64) << "";
-    QTest::newRow("StatusBar1") << "StatusBar1" << QRect(0, 279, 532, 23) << "";
-    QTest::newRow("dialog GroupBox1") << "GroupBox1" << QRect(0, 6, 376, 91) << "设置通信端口";
-    QTest::newRow("dialog Label1") << "Form2.Label1" << QRect(75, 36, 73, 16) << "输入端口号：";
-    QTest::newRow("dialog Edit1") << "Edit1" << QRect(153, 33, 120, 21) << "";
-    QTest::newRow("dialog Panel1") << "Panel1" << QRect(0, 98, 376, 37) << "";
-    QTest::newRow("dialog Button1") << "Button1" << QRect(114, 9, 64, 19) << "OK";
-    QTest::newRow("dialog Button2") << "Button2" << QRect(195, 9, 61, 19) << "Cancel";
+    QTest::newRow("ToolBar1") << "ToolBar1" << QRect(0, 0, 532, 28) << ""
+                              << "ItalicC" << 8;
+    QTest::newRow("ListemSB") << "ListemSB" << QRect(0, 2, 67, 23) << "Listen"
+                              << "ItalicC" << 8;
+    QTest::newRow("ExitSB") << "ExitSB" << QRect(67, 2, 66, 23) << "Exit"
+                            << "ItalicC" << 8;
+    QTest::newRow("SpeedButton1") << "SpeedButton1" << QRect(133, 2, 60, 23) << "SendMeg"
+                                  << "ItalicC" << 8;
+    QTest::newRow("Panel2") << "Panel2" << QRect(0, 30, 220, 250) << ""
+                            << "MS Sans Serif" << 8;
+    QTest::newRow("Label2") << "Label2" << QRect(6, 6, 91, 11) << "登陆的计算机："
+                            << "华文行楷" << 10;
+    QTest::newRow("TreeView1") << "TreeView1" << QRect(0, 24, 217, 226) << ""
+                               << "MS Sans Serif" << 8;
+    QTest::newRow("Panel3") << "Panel3" << QRect(222, 30, 310, 250) << ""
+                            << "MS Sans Serif" << 8;
+    QTest::newRow("Label1") << "Label1" << QRect(9, 6, 91, 13) << "接收到的文本："
+                            << "华文行楷" << 10;
+    QTest::newRow("Memo1") << "Memo1" << QRect(6, 21, 300, 145) << ""
+                           << "MS Sans Serif" << 8;
+    QTest::newRow("Label3") << "Label3" << QRect(6, 171, 65, 14) << "发送信息："
+                            << "华文行楷" << 10;
+    QTest::newRow("Memo2") << "Memo2" << QRect(6, 186, 300, 64) << ""
+                           << "MS Sans Serif" << 8;
+    QTest::newRow("StatusBar1") << "StatusBar1" << QRect(0, 279, 532, 23) << ""
+                                << "MS Sans Serif" << 8;
+    QTest::newRow("dialog GroupBox1") << "GroupBox1" << QRect(0, 6, 376, 91) << "设置通信端口"
+                                      << "华文行楷" << 10;
+    QTest::newRow("dialog Label1") << "Form2.Label1" << QRect(75, 36, 73, 16) << "输入端口号："
+                                   << "华文行楷" << 10;
+    QTest::newRow("dialog Edit1") << "Edit1" << QRect(153, 33, 120, 21) << ""
+                                  << "Courier" << 10;
+    QTest::newRow("dialog Panel1") << "Panel1" << QRect(0, 98, 376, 37) << ""
+                                   << "MS Sans Serif" << 8;
+    QTest::newRow("dialog Button1") << "Button1" << QRect(114, 9, 64, 19) << "OK"
+                                    << "Tahoma" << 10;
+    QTest::newRow("dialog Button2") << "Button2" << QRect(195, 9, 61, 19) << "Cancel"
+                                    << "MS Sans Serif" << 10;
 }
 
 void ServerWindowTest::controlsAtTheirPlaces() {
     QFETCH(QString, control);
     QFETCH(QRect, bounds);
     QFETCH(QString, text);
+    QFETCH(QString, font);
+    QFETCH(int, points);
     ServerWindows windows;
     server::TForm1& f = windows.Form1;
     server::TForm2& d = windows.Form2;
@@ -131,10 +174,14 @@ void ServerWindowTest::controlsAtTheirPlaces() {
     QWidget* widget = controls.value(control);
     QVERIFY(widget != nullptr);
     QCOMPARE(widget->geometry(), bounds);
+    QCOMPARE(widget->font().family(), font);
+    QCOMPARE(widget->font().pointSize(), points);
     if (auto* label = qobject_cast<QLabel*>(widget))
         QCOMPARE(label->text(), text);
     else if (auto* button = qobject_cast<QAbstractButton*>(widget))
         QCOMPARE(button->text(), text);
+    if (qobject_cast<QPushButton*>(widget) != nullptr)
+        QVERIFY(widget->font().bold());
     else if (auto* group = qobject_cast<QGroupBox*>(widget))
         QCOMPARE(group->title(), text);
 }
