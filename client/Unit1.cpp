@@ -222,7 +222,10 @@ void TForm1::ClientSocket1Connect() {
 }
 
 void TForm1::ClientSocket1Read(platform::TCustomWinSocket* Socket) {
-    Memo1->AppendLine(common::ReadPendingText(Socket));
+    // Bytes that end inside a character decode to nothing yet: no empty line stands for them.
+    const QString text = common::ReadPendingText(Socket);
+    if (!text.isEmpty())
+        Memo1->AppendLine(text);
 }
 
 void TForm1::Memo2KeyDown(int Key) {

@@ -3,6 +3,7 @@
 #include "ClientFixture.h"
 
 #include "TApplication.h"
+#include "TCustomWinSocket.h"
 #include "TLogBox.h"
 #include "WireText.h"
 
@@ -119,6 +120,32 @@ private slots:
         QCOMPARE(client.form.Memo2->toPlainText(), QStringLiteral("first\nsecond")); // never cleared
     }
 
+    void sendToResetConnection_data() {
+        QTest::addColumn<bool>("byButton");
+        QTest::newRow("Enter") << false;
+        QTest::newRow("SendMeg") << true;
+    }
+
+    // The peer has reset the connection, and the send runs before the client has heard of it:
+    // the failed send ends the connection quietly and the window says so, not that it is sending.
+    void sendToResetConnection() {
+        QFETCH(bool, byButton);
+        ClientFixture client;
+        PosixListener listener;
+        PosixPeer peer = client.ConnectTo(listener);
+        peer.Reset();
+        client.form.Memo2->setPlainText(QStringLiteral("lost"));
+        client.form.Memo2->moveCursor(QTextCursor::End);
+        if (byButton)
+            client.form.SpeedButton3->click();
+        else
+            QTest::keyClick(client.form.Memo2, Qt::Key_Return);
+        QCOMPARE(client.form.ConnectionState(), State::Disconnected);
+        QCOMPARE(client.form.StatusBar1->SimpleText(), QStringLiteral("已断开和服务器的连接！"));
+        QVERIFY(client.form.SpeedButton1->isEnabled());
+        QVERIFY(client.boxes.boxes.isEmpty());
+    }
+
     void received_data() {
         QTest::addColumn<QByteArray>("codec");
         QTest::addColumn<QString>("first");
@@ -128,6 +155,8 @@ private slots:
                                << QStringLiteral("你好\n second line");
         QTest::newRow("GB2312") << QByteArray("GB2312") << QStringLiteral("服务器说：\n第一行")
                                 << QStringLiteral("你好\n second line");
+        QTest::newRow("a lone character cut in two")
+            << QByteArray("GB2312") << QString() << QStringLiteral("中");
         QTest::newRow("Latin letter cut in two")
             << QByteArray("UTF-8") << QStringLiteral("abc") << QStringLiteral("é and more");
     }
@@ -144,10 +173,13 @@ private slots:
         const QByteArray secondBytes = common::WireText::Encode(second);
         QVERIFY(common::WireText::Encode(second.left(1)).size() > 1);
 
+        // The first read ends inside a character: what it shows holds only the whole ones.
+        const QString shownFirst = first.isEmpty() ? QString() : first + u'\n';
         QVERIFY(peer.Send(firstBytes + secondBytes.left(1)));
-        QTRY_COMPARE(client.form.Memo1->Text(), first + u'\n');
+        QTRY_COMPARE(client.form.ClientSocket1->Socket()->ReceiveLength(), 0); // all was read
+        QCOMPARE(client.form.Memo1->Text(), shownFirst);
         QVERIFY(peer.Send(secondBytes.mid(1)));
-        QTRY_COMPARE(client.form.Memo1->Text(), first + u'\n' + second + u'\n');
+        QTRY_COMPARE(client.form.Memo1->Text(), shownFirst + second + u'\n');
         QCOMPARE(client.form.StatusBar1->SimpleText(), QStringLiteral("和服务器已经建立连接！"));
     }
 };
