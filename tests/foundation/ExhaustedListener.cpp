@@ -1,11 +1,13 @@
 // A listener that runs with only a few descriptors to spare, driven by
 // tst_descriptorexhaustion.cpp through its standard streams. It prints "port <n>" once listening
 // and "accepted <count>" after each accepted connection; it answers every line on its standard
-// input with "cpu <milliseconds>" (its processor time so far) and ends at the end of its input.
+// input with "cpu <milliseconds> <passes>" (its processor time and the passes of its event loop
+// so far) and ends at the end of its input.
 
 #include "TCustomWinSocket.h"
 #include "TServerSocket.h"
 
+#include <QAbstractEventDispatcher>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -64,6 +66,10 @@ qint64 ProcessorMs() {
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
+// Passes of the event loop that were about to wait: a loop that spins makes thousands a second,
+// however little processor time a busy machine gives it.
+int passes = 0;
+
 void AnswerInput(QSocketNotifier& input) {
     char buffer[256];
     const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
@@ -74,7 +80,7 @@ void AnswerInput(QSocketNotifier& input) {
     }
     for (ssize_t i = 0; i < count; ++i) {
         if (buffer[i] == '\n')
-            Print("cpu " + QByteArray::number(ProcessorMs()));
+            Print("cpu " + QByteArray::number(ProcessorMs()) + ' ' + QByteArray::number(passes));
     }
 }
 
@@ -89,6 +95,8 @@ int main(int argc, char** argv) {
     };
     server.SetActive(true);
 
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &app,
+                     [] { ++passes; });
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] { AnswerInput(input); });
     if (!LimitDescriptors())

@@ -154,6 +154,11 @@ void tst_ClientSocket::attemptThatFailsClosesTheSocket_data() {
                              << QStringList{"connecting",
                                             QStringLiteral("error connect %1").arg(ECONNREFUSED),
                                             "disconnect"};
+    // The local stack refuses a connection to the broadcast address before sending anything, so
+    // connect() fails at once; that outcome still arrives through the event loop.
+    QTest::newRow("unreachable at once")
+        << QStringLiteral("255.255.255.255")
+        << QStringList{"connecting", QStringLiteral("error connect %1").arg(ENETUNREACH), "disconnect"};
     // The resolver's code for a name it cannot find depends on its setup; %code stands for it.
     QTest::newRow("unknown host") << QStringLiteral("no-such-host.invalid")
                                   << QStringList{"error lookup %code", "disconnect"};

@@ -11,9 +11,11 @@ using testsupport::PosixPeer;
 
 namespace {
 
-// How long the listener is left out of descriptors; a spinning one would burn most of it.
+// How long the listener is left out of descriptors. A resting listener retries a few dozen times
+// in that time; a spinning one makes thousands of passes and, on an idle machine, burns most of it.
 constexpr int kExhaustedMs = 1500;
 constexpr int kMaxProcessorMsWhileExhausted = 300;
+constexpr int kMaxPassesWhileExhausted = 300;
 // Connections left waiting in the listener's queue once it is out of descriptors. Its queue of 5
 // takes them all, so connecting does not block.
 constexpr int kWaiting = 3;
@@ -31,7 +33,11 @@ private slots:
 private:
     QByteArray NextLine(int timeoutMs = 5000);
     int AcceptedWithin(int timeoutMs);
-    qint64 ProcessorMs();
+    struct Usage {
+        qint64 processorMs = -1;
+        qint64 passes = -1;
+    };
+    Usage ChildUsage();
 
     QProcess child_;
     int accepted_ = 0;
@@ -69,10 +75,17 @@ int tst_DescriptorExhaustion::AcceptedWithin(int timeoutMs) {
     return accepted_;
 }
 
-qint64 tst_DescriptorExhaustion::ProcessorMs() {
+tst_DescriptorExhaustion::Usage tst_DescriptorExhaustion::ChildUsage() {
     child_.write("\n");
-    const QByteArray line = NextLine();
-    return line.startsWith("cpu ") ? line.mid(4).toLongLong() : -1;
+    QByteArray line = NextLine();
+    while (line.startsWith("accepted ")) {
+        accepted_ = line.mid(9).toInt();
+        line = NextLine();
+    }
+    const QList<QByteArray> fields = line.split(' ');
+    if (fields.size() != 3 || fields[0] != "cpu")
+        return {};
+    return {fields[1].toLongLong(), fields[2].toLongLong()};
 }
 
 void tst_DescriptorExhaustion::listenerOutOfDescriptorsRestsAndResumes() {
@@ -93,12 +106,15 @@ void tst_DescriptorExhaustion::listenerOutOfDescriptorsRestsAndResumes() {
     const int acceptedWhenFull = accepted_;
     QVERIFY(acceptedWhenFull >= 1);
 
-    const qint64 before = ProcessorMs();
-    QVERIFY(before >= 0);
+    const Usage before = ChildUsage();
+    QVERIFY(before.passes >= 0);
     QCOMPARE(AcceptedWithin(kExhaustedMs), acceptedWhenFull);
-    const qint64 spent = ProcessorMs() - before;
-    QVERIFY2(spent < kMaxProcessorMsWhileExhausted,
-             qPrintable(QStringLiteral("%1 ms of processor time").arg(spent)));
+    const Usage after = ChildUsage();
+    const qint64 spentMs = after.processorMs - before.processorMs;
+    const qint64 passes = after.passes - before.passes;
+    qInfo("while out of descriptors: %lld ms of processor time, %lld passes", spentMs, passes);
+    QVERIFY(passes < kMaxPassesWhileExhausted);
+    QVERIFY(spentMs < kMaxProcessorMsWhileExhausted);
     QCOMPARE(child_.state(), QProcess::Running);
 
     // Each accepted connection that closes frees a descriptor for one that waits.

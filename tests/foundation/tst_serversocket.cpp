@@ -71,6 +71,7 @@ private slots:
     void freedComponentClosesWithoutHandlers();
     void bytesForAPeerThatDoesNotReadAreSentInOrderLater();
     void queueOverTheBoundIsAFailedSend();
+    void connectionClosedInsideItsOwnReadHandler_data();
     void connectionClosedInsideItsOwnReadHandler();
     void connectionReleasedDuringANestedEventLoop();
 
@@ -362,12 +363,25 @@ void tst_ServerSocket::queueOverTheBoundIsAFailedSend() {
     QCOMPARE(server_->ActiveConnections(), 0);
 }
 
+void tst_ServerSocket::connectionClosedInsideItsOwnReadHandler_data() {
+    QTest::addColumn<bool>("deactivate");
+    QTest::addColumn<QStringList>("events");
+
+    QTest::newRow("connection closed") << false << QStringList{"connect", "accept", "disconnect", "closed"};
+    QTest::newRow("component deactivated") << true << QStringList{"connect", "accept", "closed"};
+}
+
 void tst_ServerSocket::connectionClosedInsideItsOwnReadHandler() {
+    QFETCH(bool, deactivate);
+    QFETCH(QStringList, events);
     Listen();
     PosixPeer peer = ConnectAccepted();
-    server_->OnClientRead = [this](TCustomWinSocket* socket) {
+    server_->OnClientRead = [&](TCustomWinSocket* socket) {
         texts_.append(common::ReadPendingText(socket));
-        socket->Close();
+        if (deactivate)
+            server_->SetActive(false);
+        else
+            socket->Close();
         // The connection is closed and released by its component, yet still safe to use here.
         log_->Note(socket->Connected() ? "still open" : "closed");
         texts_.append(common::ReadPendingText(socket));
@@ -376,7 +390,7 @@ void tst_ServerSocket::connectionClosedInsideItsOwnReadHandler() {
     QVERIFY(peer.Send("bye"));
 
     QVERIFY(peer.WaitForClose());
-    QCOMPARE(log_->Entries(), QStringList({"connect", "accept", "disconnect", "closed"}));
+    QCOMPARE(log_->Entries(), events);
     QCOMPARE(texts_, QStringList({"bye", ""}));
     QCOMPARE(server_->ActiveConnections(), 0);
 }
