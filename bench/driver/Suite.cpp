@@ -89,14 +89,26 @@ Suite::Suite(const Options& options)
     : options_(options) {}
 
 void Suite::Run() {
-    FanIn();
-    Bulk();
-    table_.Add({QStringLiteral("B3 GUI stall during B1 and B2 (largest lateness of a 10 ms timer)"),
-                QString::number(worstStallMs_, 'f', 1) + QStringLiteral(" ms"), QStringLiteral("—"),
-                QStringLiteral("—"), QStringLiteral("≤ 50 ms"), Met(worstStallMs_ <= kStallTargetMs)});
-    LongTexts();
-    ScaleAndBroadcast();
-    Idle();
+    // Scale first, while the process is fresh, so that its memory figure is not blurred by what
+    // the other figures left to the allocator.
+    if (Wanted(QStringLiteral("B5")) || Wanted(QStringLiteral("B6")))
+        ScaleAndBroadcast();
+    if (Wanted(QStringLiteral("B1")))
+        FanIn();
+    if (Wanted(QStringLiteral("B2")))
+        Bulk();
+    if (Wanted(QStringLiteral("B1")) || Wanted(QStringLiteral("B2")))
+        table_.Add({QStringLiteral("B3 GUI stall during B1 and B2 (largest lateness of a 10 ms timer)"),
+                    QString::number(worstStallMs_, 'f', 1) + QStringLiteral(" ms"), QStringLiteral("—"),
+                    QStringLiteral("—"), QStringLiteral("≤ 50 ms"), Met(worstStallMs_ <= kStallTargetMs)});
+    if (Wanted(QStringLiteral("B4")))
+        LongTexts();
+    if (Wanted(QStringLiteral("B7")))
+        Idle();
+}
+
+bool Suite::Wanted(const QString& figure) const {
+    return options_.only.isEmpty() || options_.only.contains(figure);
 }
 
 QString Suite::Program(const QString& name) const {
@@ -208,8 +220,12 @@ Suite::LoadRun Suite::IntoServer(int clients, const QString& command, const Tall
                           WaitUntil([&] { return rig.LogHolds(expected.bytes); }, kLoadBoundMs);
     const std::int64_t end = NowNs();
     stalls.Stop();
-    if (!complete)
+    if (!complete) {
+        table_.Fail(QStringLiteral("%1: the log did not take every byte within %2 (%3)")
+                        .arg(plain ? QStringLiteral("plain log") : QStringLiteral("log box"),
+                             Seconds(kLoadBoundMs / 1000.0), sent.join(u' ')));
         return {false, kLoadBoundMs / 1000.0, stalls.WorstMs()};
+    }
     CheckLog(rig, expected, plain ? QStringLiteral("plain log") : QStringLiteral("log box"));
     return {true, (end - sent[2].toLongLong()) / 1e9, stalls.WorstMs()};
 }
@@ -373,23 +389,49 @@ void Suite::NcatBroker(int clients) {
     generator.Send(QStringLiteral("alive"));
     const QStringList alive = generator.NextAnswer(10000);
     const double seconds = (ready.value(4).toLongLong() - ready.value(3).toLongLong()) / 1e9;
-    table_.Note(QStringLiteral("B5 baseline, `ncat --broker --max-conns %1`: %2 of %3 clients connected in "
-                               "%4 (%5), %6 still open; "
-                               "ncat %7; its RSS grew %8 B per connection; it said: \"%9\".")
-                    .arg(clients)
-                    .arg(ready.value(1))
-                    .arg(clients)
-                    .arg(Seconds(seconds))
-                    .arg(ready.value(5))
-                    .arg(alive.value(1))
-                    .arg(ncat.Running() ? QStringLiteral("still running")
-                                        : QStringLiteral("exited with code %1").arg(ncat.ExitCode()))
-                    .arg(ready.value(1).toInt() > 0 ? (after.residentBytes - before.residentBytes) /
-                                                          std::max(1, ready.value(1).toInt())
-                                                    : 0)
-                    .arg(ncat.ErrorText().left(200)));
+    const int connected = ready.value(1).toInt();
+    const QString fate = ncat.Running()
+                             ? QStringLiteral("still running, its RSS grew %1 B per connection")
+                                   .arg((after.residentBytes - before.residentBytes) / std::max(1, connected))
+                             : QStringLiteral("exited with code %1").arg(ncat.ExitCode());
+    table_.Note(
+        QStringLiteral(
+            "B5 baseline, `ncat --broker --max-conns %1`: %2 of %1 clients connected in %3 (then: %4), "
+            "%5 still open; ncat %6; it said: \"%7\".")
+            .arg(clients)
+            .arg(connected)
+            .arg(Seconds(seconds), ready.value(5), alive.value(1), fate, ncat.ErrorText().left(200)));
 }
 
-void Suite::Idle() {}
+// B7: each program started as a user starts it, against a bare Qt window of the same size.
+void Suite::Idle() {
+    if (options_.display.isEmpty()) {
+        table_.Note(QStringLiteral("B7 not run: no X display given (--display)."));
+        return;
+    }
+    constexpr int kRuns = 5;
+    const QString watcher = Program(QStringLiteral("linechat_winwatch"));
+    const StartupProbe::Sample bare = StartupProbe::Measure(
+        watcher, Program(QStringLiteral("linechat_bare_window")), options_.display, kRuns);
+    for (const QString& name : {QStringLiteral("server"), QStringLiteral("client")}) {
+        const QString program = options_.binDir + QStringLiteral("/../%1/%1").arg(name);
+        const StartupProbe::Sample idle = StartupProbe::Measure(watcher, program, options_.display, kRuns);
+        if (!bare.valid || !idle.valid) {
+            table_.Fail(QStringLiteral("B7: %1 or the bare window showed no window").arg(name));
+            continue;
+        }
+        const double memory = idle.residentKiB / bare.residentKiB;
+        const double start = idle.windowMs / bare.windowMs;
+        table_.Add({QStringLiteral("B7 idle `%1`: resident memory; exec to first window").arg(name),
+                    QStringLiteral("%1 MiB; %2 ms")
+                        .arg(idle.residentKiB / 1024, 0, 'f', 1)
+                        .arg(idle.windowMs, 0, 'f', 0),
+                    QStringLiteral("bare Qt window: %1 MiB; %2 ms")
+                        .arg(bare.residentKiB / 1024, 0, 'f', 1)
+                        .arg(bare.windowMs, 0, 'f', 0),
+                    QStringLiteral("%1×; %2×").arg(memory, 0, 'f', 2).arg(start, 0, 'f', 2),
+                    QStringLiteral("within 1.3× for both"), Met(memory <= 1.3 && start <= 1.3)});
+    }
+}
 
 } // namespace bench

@@ -4,6 +4,7 @@
 #include "ResultTable.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace bench {
@@ -19,6 +20,7 @@ public:
         QString display;    // an X display for the start-up figure; none skips it
         QString binDir;     // where the helper programs are
         QString self;       // this program, for the child that runs the plain append
+        QStringList only;   // the figures to run (B1 ... B7); empty runs them all
     };
 
     explicit Suite(const Options& options);
@@ -32,6 +34,7 @@ private:
         double worstStallMs = 0;
     };
 
+    bool Wanted(const QString& figure) const;
     void FanIn();
     void Bulk();
     void LongTexts();

@@ -36,6 +36,9 @@ bench::Suite::Options ParseOptions(const QStringList& arguments) {
     const qsizetype display = arguments.indexOf(QStringLiteral("--display"));
     if (display >= 0)
         options.display = arguments.value(display + 1);
+    const qsizetype only = arguments.indexOf(QStringLiteral("--only"));
+    if (only >= 0)
+        options.only = arguments.value(only + 1).split(u',');
     options.binDir = QCoreApplication::applicationDirPath();
     options.self = QCoreApplication::applicationFilePath();
     return options;
