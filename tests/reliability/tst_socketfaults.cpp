@@ -5,6 +5,7 @@
 #include "ESocketError.h"
 #include "LineExchange.h"
 #include "PosixPeer.h"
+#include "ProcessProbes.h"
 #include "SocketEvents.h"
 #include "TApplication.h"
 #include "TClientSocket.h"
@@ -12,11 +13,7 @@
 #include "TServerSocket.h"
 
 #include <QTest>
-#include <arpa/inet.h>
-#include <cerrno>
-#include <netinet/in.h>
 #include <optional>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using testsupport::PosixListener;
@@ -49,19 +46,6 @@ void Apply(PeerFault fault, PosixPeer& peer) {
         peer.Reset();
         break;
     }
-}
-
-// Starts a connection to 127.0.0.1:port without waiting for it to open; a listener whose queue is
-// full leaves it unanswered.
-int StartConnect(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS)
-        qWarning("connect: %s", strerror(errno));
-    return fd;
 }
 
 void ExpectExchangeWorks(platform::TCustomWinSocket* ours, PosixPeer& theirs, SocketEvents& events) {
@@ -212,7 +196,7 @@ void tst_SocketFaults::clientAttemptEndsDisconnected() {
         silent.emplace(backlogFilled);
         port = silent->Port();
         for (int i = 0; i < 3; ++i)
-            queued.push_back(StartConnect(port));
+            queued.push_back(reliability::StartConnect(port));
     }
     platform::TClientSocket client;
     client.ConnectTimeoutMs = 500;

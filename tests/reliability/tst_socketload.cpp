@@ -1,0 +1,390 @@
+// Heavy faults at the socket components: a listener out of descriptors, connection churn, a peer
+// that never reads, a storm of resets with no error handler, and a flood beside a chat. Sizes
+// shrink with LINECHAT_RELIABILITY_SCALE; measured figures are printed with qInfo.
+
+#include "BoxRecorder.h"
+#include "HandlerGuard.h"
+#include "LineExchange.h"
+#include "PosixPeer.h"
+#include "ProcessProbes.h"
+#include "SocketEvents.h"
+#include "TApplication.h"
+#include "TCustomWinSocket.h"
+#include "TServerSocket.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using reliability::Scale;
+using reliability::WaitUntil;
+using testsupport::PosixPeer;
+
+namespace {
+
+constexpr int kLongWaitMs = 120000;
+
+int Scaled(int count) {
+    return std::max(1, int(count * Scale()));
+}
+
+// Receives on a raw descriptor until the peer closes, counting bytes and checking that byte i of
+// the stream is Pattern(i).
+struct PatternReader {
+    static char Pattern(qint64 offset) { return char('a' + offset % 23); }
+
+    void Run(int fd) {
+        std::vector<char> buffer(256 * 1024);
+        for (;;) {
+            const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), 0);
+            if (got <= 0)
+                break;
+            for (ssize_t i = 0; i < got; ++i) {
+                if (buffer[std::size_t(i)] != Pattern(received + i))
+                    mismatches.fetch_add(1);
+            }
+            received += got;
+        }
+        finished = true;
+    }
+
+    std::atomic<qint64> received = 0;
+    std::atomic<int> mismatches = 0;
+    std::atomic<bool> finished = false;
+};
+
+// Imitates a modal message box for the error report: the first box runs a nested event loop, as a
+// real one does, until `until` holds; the depth of nested boxes is tracked.
+class ModalBoxImitation {
+public:
+    explicit ModalBoxImitation(std::function<bool()> until)
+        : until_(std::move(until)) {
+        platform::BoxPresenter::SetRecorder([this](const platform::ShownBox& box) { Present(box); });
+    }
+    ~ModalBoxImitation() { platform::BoxPresenter::SetRecorder(nullptr); }
+
+    QStringList texts;
+    int deepest = 0;
+
+private:
+    void Present(const platform::ShownBox& box) {
+        texts.append(box.text);
+        ++depth_;
+        deepest = std::max(deepest, depth_);
+        if (texts.size() == 1)
+            reliability::WaitUntil(until_, kLongWaitMs);
+        --depth_;
+    }
+
+    std::function<bool()> until_;
+    int depth_ = 0;
+};
+
+// The failures a report stands for: one per line, plus those counted as "(n more)".
+int FailuresIn(const QStringList& texts) {
+    int count = 0;
+    for (const QString& text : texts) {
+        for (const QString& line : text.split(u'\n')) {
+            if (line.startsWith(u'(') && line.endsWith(QStringLiteral(" more)")))
+                count += line.mid(1, line.indexOf(u' ') - 1).toInt();
+            else
+                ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+class tst_SocketLoad : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void exhaustedListenerRestsAndResumes();
+    void churnLeavesExactlyTheOpenConnections();
+    void peerThatNeverReadsIsDroppedOthersGetEverything();
+    void resetStormGathersReports();
+    void floodBesideChat();
+};
+
+void tst_SocketLoad::initTestCase() {
+    platform::TApplication::Configure(QStringLiteral("server"));
+}
+
+void tst_SocketLoad::exhaustedListenerRestsAndResumes() {
+    QProcess child;
+    child.setProgram(QStringLiteral(LISTENER_CHILD_PATH));
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start();
+    QVERIFY(child.waitForStarted());
+    QVERIFY(child.waitForReadyRead(5000));
+    const QByteArray portLine = child.readLine().trimmed();
+    QVERIFY2(portLine.startsWith("port "), portLine.constData());
+    const auto port = std::uint16_t(portLine.mid(5).toUInt());
+    int accepted = 0;
+    QSet<int> acceptedPorts;
+    const auto follow = [&] {
+        while (child.canReadLine()) {
+            const QList<QByteArray> fields = child.readLine().trimmed().split(' ');
+            accepted = fields.value(1).toInt();
+            acceptedPorts.insert(fields.value(2).toInt());
+        }
+    };
+    connect(&child, &QProcess::readyReadStandardOutput, this, follow);
+
+    // Leave the child eight descriptors beyond those it has open.
+    const pid_t pid = pid_t(child.processId());
+    const rlimit low{rlim_t(reliability::OpenDescriptors(pid) + 8), 20000};
+    QCOMPARE(prlimit(pid, RLIMIT_NOFILE, &low, nullptr), 0);
+
+    const int attempts = Scaled(1000);
+    std::vector<int> peers;
+    for (int i = 0; i < attempts; ++i)
+        peers.push_back(reliability::StartConnect(port));
+    QVERIFY(WaitUntil([&] { return accepted >= 4; }, 10000));
+    const qint64 processorBefore = reliability::ProcessorMs(pid);
+    QTest::qWait(2000); // proves that the child stays quiet while out of descriptors
+    const qint64 processorSpent = reliability::ProcessorMs(pid) - processorBefore;
+    const int acceptedWhileFull = accepted;
+    qInfo("%d attempts; %d accepted before the descriptors ran out; %lld ms of processor time in 2 s",
+          attempts, acceptedWhileFull, processorSpent);
+    QVERIFY2(processorSpent < 400, qPrintable(QStringLiteral("%1 ms").arg(processorSpent)));
+    QCOMPARE(child.state(), QProcess::Running);
+
+    // The attempts give up; the child's descriptors free as their connections close, and a new
+    // peer is accepted.
+    for (const int fd : peers)
+        ::close(fd);
+    PosixPeer fresh = PosixPeer::Connect(port);
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    QCOMPARE(getsockname(fresh.Handle(), reinterpret_cast<sockaddr*>(&local), &length), 0);
+    QVERIFY(WaitUntil([&] { return acceptedPorts.contains(ntohs(local.sin_port)); }, 10000));
+    qInfo("accepting resumed: %d accepted in all", accepted);
+    QCOMPARE(child.state(), QProcess::Running);
+    child.closeWriteChannel();
+    QVERIFY(child.waitForFinished(5000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+}
+
+void tst_SocketLoad::churnLeavesExactlyTheOpenConnections() {
+    testsupport::BoxRecorder boxes;
+    platform::TServerSocket server;
+    SocketEvents events;
+    events.Attach(server);
+    server.SetActive(true);
+    const auto port = std::uint16_t(server.LocalPort());
+
+    constexpr int kPeers = 4;
+    constexpr int kLeftOpen = 10;
+    const int cycles = Scaled(5000) / kPeers;
+    // Peers never have more than four connections waiting to be accepted, so that the listener's
+    // queue of 5 turns none away (a turned-away attempt waits a second to try again).
+    std::atomic<int> accepted = 0, connects = 0, resets = 0, failures = 0;
+    const auto countedAccept = server.OnAccept;
+    server.OnAccept = [&](platform::TCustomWinSocket* socket) {
+        ++accepted;
+        countedAccept(socket);
+    };
+    std::vector<std::vector<PosixPeer>> kept(kPeers);
+    std::vector<std::thread> threads;
+    for (int p = 0; p < kPeers; ++p) {
+        threads.emplace_back([&, p] {
+            for (int i = 0; i < cycles; ++i) {
+                for (int spins = 0; connects - accepted >= 4 && spins < 100000; ++spins)
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
+                try {
+                    PosixPeer peer = PosixPeer::Connect(port);
+                    ++connects;
+                    ::send(peer.Handle(), "x", 1, MSG_NOSIGNAL);
+                    if (i >= cycles - kLeftOpen) {
+                        kept[std::size_t(p)].push_back(std::move(peer));
+                    } else if (i % 5 == 0) {
+                        ++resets;
+                        peer.Reset();
+                    }
+                } catch (const std::exception&) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(WaitUntil(
+        [&] { return events.opened == kPeers * cycles && server.ActiveConnections() == kPeers * kLeftOpen; },
+        kLongWaitMs));
+    for (auto& thread : threads)
+        thread.join();
+    qInfo("%d connections (%d reset by the peer) in %lld ms; %d reports", int(connects), int(resets),
+          clock.elapsed(), int(boxes.boxes.size()));
+    QCOMPARE(int(failures), 0);
+    QCOMPARE(events.opened, int(connects));
+    QCOMPARE(events.closed, events.opened - kPeers * kLeftOpen);
+
+    kept.clear();
+    QVERIFY(WaitUntil([&] { return server.ActiveConnections() == 0; }, 10000));
+    QCOMPARE(events.closed, events.opened);
+}
+
+void tst_SocketLoad::peerThatNeverReadsIsDroppedOthersGetEverything() {
+    testsupport::BoxRecorder boxes;
+    platform::TServerSocket server;
+    SocketEvents events;
+    events.Attach(server);
+    server.SetActive(true);
+    const auto port = std::uint16_t(server.LocalPort());
+
+    PosixPeer stalled = PosixPeer::Connect(port);
+    const int small = 4096; // a peer that never reads, with the least the system lets it buffer
+    ::setsockopt(stalled.Handle(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    std::vector<PosixPeer> readers;
+    readers.push_back(PosixPeer::Connect(port));
+    readers.push_back(PosixPeer::Connect(port));
+    QTRY_COMPARE(server.ActiveConnections(), 3);
+    std::vector<PatternReader> counts(readers.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < readers.size(); ++i)
+        threads.emplace_back([&, i] { counts[i].Run(readers[i].Handle()); });
+
+    // The operator sends 20 MiB to every client, 64 KiB at a time.
+    constexpr int kChunk = 64 * 1024;
+    const qint64 total = qint64(kChunk) * (20 * 16);
+    const qint64 baseline = reliability::ResidentBytes();
+    qint64 peak = baseline;
+    QByteArray chunk(kChunk, Qt::Uninitialized);
+    for (qint64 offset = 0; offset < total; offset += kChunk) {
+        for (int i = 0; i < kChunk; ++i)
+            chunk[i] = PatternReader::Pattern(offset + i);
+        // Each send on its own, as a failure on one connection must not cost the others a byte.
+        for (const auto& connection : server.Connections())
+            platform::HandlerGuard::Run([&] { connection->SendBuf(chunk.constData(), kChunk); });
+        QCoreApplication::processEvents();
+        peak = std::max(peak, reliability::ResidentBytes());
+    }
+    for (const auto& connection : server.Connections())
+        connection->Close();
+    for (auto& thread : threads)
+        thread.join();
+    qInfo("resident memory grew by at most %lld KiB while 20 MiB went out; %d reports: %s",
+          (peak - baseline) / 1024, int(boxes.boxes.size()), qPrintable(boxes.Texts().join(u'|')));
+
+    QCOMPARE(events.closed, 3);
+    QCOMPARE(boxes.boxes.size(), 1); // the stalled peer, dropped at the bound
+    QVERIFY(boxes.Texts().front().contains(QStringLiteral("'send'")));
+    for (const auto& count : counts) {
+        QCOMPARE(qint64(count.received), total);
+        QCOMPARE(int(count.mismatches), 0);
+    }
+    QVERIFY2(peak - baseline < 40 * 1024 * 1024, "the queue of the stalled peer is bounded at 16 MiB");
+}
+
+void tst_SocketLoad::resetStormGathersReports() {
+    platform::TServerSocket server;
+    SocketEvents events;
+    events.Attach(server);
+    server.SetActive(true);
+    const auto port = std::uint16_t(server.LocalPort());
+
+    const int peersCount = Scaled(500);
+    std::vector<PosixPeer> peers;
+    while (int(peers.size()) < peersCount) {
+        // A few at a time, so that the listener's queue of 5 never turns one away.
+        for (int i = 0; i < 4 && int(peers.size()) < peersCount; ++i)
+            peers.push_back(PosixPeer::Connect(port));
+        QTRY_COMPARE(events.opened, int(peers.size()));
+    }
+    ModalBoxImitation boxes([&] { return events.closed == peersCount; });
+    for (auto& peer : peers)
+        peer.Reset();
+    QVERIFY(WaitUntil([&] { return events.closed == peersCount; }, kLongWaitMs));
+
+    qInfo("%d resets: %d boxes, nested at most %d deep", peersCount, int(boxes.texts.size()), boxes.deepest);
+    QCOMPARE(server.ActiveConnections(), 0);
+    QCOMPARE(boxes.deepest, 1);
+    QVERIFY2(boxes.texts.size() <= 3, qPrintable(QString::number(boxes.texts.size())));
+    QCOMPARE(FailuresIn(boxes.texts), peersCount);
+}
+
+void tst_SocketLoad::floodBesideChat() {
+    testsupport::BoxRecorder boxes;
+    platform::TServerSocket server;
+    const qint64 floodBytes = qint64(Scaled(256)) * 1024 * 1024;
+    constexpr int kChatLines = 200;
+    platform::TCustomWinSocket* chatConnection = nullptr;
+    QString chat;
+    qint64 flooded = 0;
+    int closed = 0;
+    server.OnAccept = [&](platform::TCustomWinSocket* socket) {
+        if (chatConnection == nullptr)
+            chatConnection = socket;
+    };
+    server.OnClientRead = [&](platform::TCustomWinSocket* socket) {
+        const QString text = common::ReadPendingText(socket);
+        if (socket == chatConnection)
+            chat += text;
+        else
+            flooded += text.size();
+    };
+    server.OnClientDisconnect = [&](platform::TCustomWinSocket*) { ++closed; };
+    server.SetActive(true);
+    const auto port = std::uint16_t(server.LocalPort());
+
+    PosixPeer chatter = PosixPeer::Connect(port);
+    QTRY_VERIFY(chatConnection != nullptr);
+    PosixPeer flooder = PosixPeer::Connect(port);
+    QTRY_COMPARE(server.ActiveConnections(), 2);
+
+    // A 10 ms timer in the event loop: how late it fires tells how responsive the loop stays.
+    QElapsedTimer clock;
+    qint64 lastTick = 0, latest = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        const qint64 now = clock.elapsed();
+        latest = std::max(latest, now - lastTick - 10);
+        lastTick = now;
+    });
+    clock.start();
+    ticker.start();
+
+    QString expected;
+    for (int i = 0; i < kChatLines; ++i)
+        expected += QStringLiteral("chat line %1\n").arg(i, 4, 10, QLatin1Char('0'));
+    std::thread flood([&] {
+        const QByteArray block(1024 * 1024, 'f');
+        for (qint64 sent = 0; sent < floodBytes; sent += block.size())
+            ::send(flooder.Handle(), block.constData(), std::size_t(block.size()), MSG_NOSIGNAL);
+    });
+    std::thread talk([&] {
+        const QByteArray lines = expected.toUtf8();
+        for (const QByteArray& line : lines.split('\n')) {
+            if (!line.isEmpty())
+                ::send(chatter.Handle(), (line + '\n').constData(), std::size_t(line.size() + 1),
+                       MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    QVERIFY(WaitUntil([&] { return flooded == floodBytes && chat.size() == expected.size(); }, kLongWaitMs));
+    const qint64 elapsed = clock.elapsed();
+    flood.join();
+    talk.join();
+    qInfo("%lld MiB flooded in %lld ms beside %d chat lines; the 10 ms timer was at most %lld ms late",
+          floodBytes / (1024 * 1024), elapsed, kChatLines, latest);
+    QCOMPARE(chat, expected);
+    QVERIFY(boxes.boxes.isEmpty());
+}
+
+QTEST_MAIN(tst_SocketLoad)
+#include "tst_socketload.moc"
