@@ -104,6 +104,19 @@ int FailuresIn(const QStringList& texts) {
     return count;
 }
 
+// A listener on a port of the system's choice whose events are recorded.
+struct ListeningServer {
+    ListeningServer() {
+        events.Attach(server);
+        server.SetActive(true);
+        port = std::uint16_t(server.LocalPort());
+    }
+
+    platform::TServerSocket server;
+    SocketEvents events;
+    std::uint16_t port = 0;
+};
+
 } // namespace
 
 class tst_SocketLoad : public QObject {
@@ -180,11 +193,8 @@ void tst_SocketLoad::exhaustedListenerRestsAndResumes() {
 
 void tst_SocketLoad::churnLeavesExactlyTheOpenConnections() {
     testsupport::BoxRecorder boxes;
-    platform::TServerSocket server;
-    SocketEvents events;
-    events.Attach(server);
-    server.SetActive(true);
-    const auto port = std::uint16_t(server.LocalPort());
+    ListeningServer listening;
+    auto& [server, events, port] = listening;
 
     constexpr int kPeers = 4;
     constexpr int kLeftOpen = 10;
@@ -240,11 +250,8 @@ void tst_SocketLoad::churnLeavesExactlyTheOpenConnections() {
 
 void tst_SocketLoad::peerThatNeverReadsIsDroppedOthersGetEverything() {
     testsupport::BoxRecorder boxes;
-    platform::TServerSocket server;
-    SocketEvents events;
-    events.Attach(server);
-    server.SetActive(true);
-    const auto port = std::uint16_t(server.LocalPort());
+    ListeningServer listening;
+    auto& [server, events, port] = listening;
 
     PosixPeer stalled = PosixPeer::Connect(port);
     const int small = 4096; // a peer that never reads, with the least the system lets it buffer
@@ -291,11 +298,8 @@ void tst_SocketLoad::peerThatNeverReadsIsDroppedOthersGetEverything() {
 }
 
 void tst_SocketLoad::resetStormGathersReports() {
-    platform::TServerSocket server;
-    SocketEvents events;
-    events.Attach(server);
-    server.SetActive(true);
-    const auto port = std::uint16_t(server.LocalPort());
+    ListeningServer listening;
+    auto& [server, events, port] = listening;
 
     const int peersCount = Scaled(500);
     std::vector<PosixPeer> peers;
