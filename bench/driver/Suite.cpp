@@ -30,6 +30,7 @@ constexpr int kLoadBoundMs = 120000;
 constexpr int kPlainBlobBoundMs = 30000;
 constexpr int kConnectBoundMs = 120000;
 constexpr double kStallTargetMs = 50;
+constexpr qint64 kLogBoxDefaultBound = qint64(64) * 1024 * 1024;
 
 QString Seconds(double seconds) {
     return seconds >= 10 ? QString::number(seconds, 'f', 1) + QStringLiteral(" s")
@@ -161,6 +162,11 @@ void Suite::Bulk() {
     const LoadRun log = IntoServer(1, command, expected, false);
     worstStallMs_ = std::max(worstStallMs_, log.worstStallMs);
     const double megabytesPerSecond = double(bytes) / log.seconds / 1e6;
+    table_.Note(
+        QStringLiteral(
+            "B2 raises the log box's bound (SetMaxBytes) from its default 64 MiB of UTF-16 text to "
+            "%1 MiB: at the default it keeps only the newest 32 M characters, less than the figure sends.")
+            .arg(bytes * 4 >> 20));
     table_.Add({QStringLiteral("B2 bulk: one peer, %1 MiB of 80 B lines").arg(bytes >> 20),
                 QString::number(megabytesPerSecond, 'f', 0) + QStringLiteral(" MB/s into the log (") +
                     Seconds(log.seconds) + QStringLiteral(")"),
@@ -200,6 +206,8 @@ Suite::LoadRun Suite::IntoServer(int clients, const QString& command, const Tall
     ServerRig rig;
     if (plain)
         rig.UsePlainLog();
+    // The log box keeps a bounded amount of text (UTF-16); the figure needs room for all of it.
+    rig.Form().Memo1->SetMaxBytes(std::max<qint64>(kLogBoxDefaultBound, qint64(expected.bytes) * 4));
     ChildProcess generator;
     generator.Start(Program(QStringLiteral("linechat_loadgen")),
                     GeneratorArguments(rig.Port(), clients, kLoadBoundMs));
