@@ -9,6 +9,8 @@ packages=(
     xvfb xdotool x11-utils imagemagick xauth
     locales clang libclang-rt-14-dev clang-format
     ncat procps libx11-dev
+    xclip python3 python3-xlib python3-pyatspi gir1.2-atspi-2.0 at-spi2-core dbus-daemon
+    desktop-file-utils dpkg-dev
 )
 
 missing=()

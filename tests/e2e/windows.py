@@ -1,0 +1,172 @@
+"""The two programs as a person works them: places of the controls and the steps of each command.
+
+Places are (left, top) within the window's client area, below the menu bar. Without a window
+manager a window has no frame, so the X window is the client area with the menu bar on top.
+"""
+
+from desktop import STEP_TIMEOUT, wait_until
+from peers import listening_port
+
+SERVER_TITLE = "Server应用程序"
+PORT_DIALOG_TITLE = "设置端口号"
+CLIENT_TITLE = "客户端应用程序"
+CONNECT_DIALOG_TITLE = "设置端口"
+
+
+def centre(left, top, width, height):
+    return left + width // 2, top + height // 2
+
+
+class ProgramWindow:
+    CLIENT_AREA = (0, 0)
+    STATUS_TOP = 0
+
+    def __init__(self, desktop, program, window):
+        self.desktop = desktop
+        self.program = program
+        self.window = window
+        width, height = window.size()
+        self.menu_height = height - self.CLIENT_AREA[1]
+
+    def click(self, place):
+        x, y = place
+        self.window.click(x, y + self.menu_height)
+
+    def objects(self):
+        return self.desktop.accessible(self.program.name)
+
+    def status_text(self):
+        """The status line, read the way a screen reader reads it."""
+        top = self.STATUS_TOP + self.menu_height
+        for o in self.objects():
+            if o["role"] == "label" and o["place"] and o["place"][1] >= top:
+                return o["name"]
+        return None
+
+    def wait_status(self, expected, timeout=STEP_TIMEOUT):
+        self._wait_equal("status line", self.status_text, expected, timeout)
+
+    @staticmethod
+    def _wait_equal(what, read, expected, timeout):
+        last = []
+
+        def probe():
+            last[:] = [read()]
+            return last[0] == expected
+
+        wait_until(f"{what} {expected!r}", probe, timeout, seen=lambda: last[0])
+
+    def button_enabled(self, caption):
+        for o in self.objects():
+            if o["role"] == "push button" and o["name"] == caption:
+                return o["enabled"]
+        raise AssertionError(f"no button {caption!r}")
+
+    def copy_log(self, log_place):
+        """Selects the whole log and copies it, as a person would, and returns the clipboard."""
+        self.click(log_place)
+        self.window.key("ctrl+a", "ctrl+c")
+        return self.desktop.clipboard_text()
+
+    def wait_log(self, log_place, lines, timeout=STEP_TIMEOUT):
+        """Waits until the log holds these lines (a copy takes no line break after the last)."""
+        self._wait_equal("log", lambda: self.copy_log(log_place), "\n".join(lines), timeout)
+
+    def type_into(self, box_place, text):
+        self.click(box_place)
+        self.window.type(text)
+
+    def paste_into(self, box_place, text):
+        self.desktop.paste_source(text)
+        self.click(box_place)
+        self.window.key("ctrl+v")
+
+
+class Server(ProgramWindow):
+    CLIENT_AREA = (532, 302)
+    STATUS_TOP = 279
+    LISTEN = centre(0, 2, 67, 23)
+    EXIT = centre(67, 2, 66, 23)
+    SEND = centre(133, 2, 60, 23)
+    LOG = centre(222 + 6, 30 + 21, 300, 145)
+    SEND_BOX = centre(222 + 6, 30 + 186, 300, 64)
+    DIALOG_SIZE = (376, 135)
+    DIALOG_OK = centre(114, 98 + 9, 64, 19)
+    DIALOG_CANCEL = centre(195, 98 + 9, 61, 19)
+
+    @classmethod
+    def start(cls, desktop, place=(20, 20)):
+        program, window = desktop.run("server", SERVER_TITLE)
+        window.move(*place)
+        return cls(desktop, program, window)
+
+    def open_port_dialog_from_menu(self):
+        # "File(&F)", then "Listem(&L)": both by their mnemonics.
+        self.window.key("alt+f")
+        self.window.key("l")
+        return self.desktop.wait_window(PORT_DIALOG_TITLE)
+
+    def listen(self, port_text="0"):
+        """Listens through the menu and the port dialog; returns the port the system chose."""
+        dialog = self.open_port_dialog_from_menu()
+        dialog.key("ctrl+a")
+        dialog.type(port_text)
+        dialog.click(*self.DIALOG_OK)
+        dialog.wait_hidden()
+        return wait_until("the server to listen", lambda: listening_port(self.program.process.pid))
+
+    def clients(self):
+        """The entries under "Computers" in the tree, as a screen reader lists them."""
+        cells = [o["name"] for o in self.objects() if o["role"] == "table cell"]
+        return cells[1:] if cells and cells[0] == "Computers" else None
+
+    def wait_clients(self, expected, timeout=STEP_TIMEOUT):
+        self._wait_equal("client list", self.clients, expected, timeout)
+
+    def log(self):
+        return self.copy_log(self.LOG)
+
+    def wait_log(self, lines, timeout=STEP_TIMEOUT):
+        super().wait_log(self.LOG, lines, timeout)
+
+
+class Client(ProgramWindow):
+    CLIENT_AREA = (616, 325)
+    STATUS_TOP = 301
+    CONNECT = centre(0, 2, 65, 30)
+    DISCONNECT = centre(65, 2, 83, 30)
+    SEND = centre(148, 2, 65, 30)
+    EXIT = centre(213, 2, 65, 30)
+    LOG = centre(3, 37 + 24, 300, 238)
+    SEND_BOX = centre(311 + 3, 37 + 24, 300, 238)
+    DIALOG_SIZE = (420, 163)
+    DIALOG_HOST = centre(165, 6 + 27, 127, 21)
+    DIALOG_PORT = centre(165, 6 + 63, 127, 21)
+    DIALOG_OK = centre(126, 111 + 18, 61, 19)
+    DIALOG_CANCEL = centre(222, 111 + 18, 64, 19)
+
+    @classmethod
+    def start(cls, desktop, place=(900, 20)):
+        program, window = desktop.run("client", CLIENT_TITLE)
+        window.move(*place)
+        return cls(desktop, program, window)
+
+    def connect_to(self, port, host="127.0.0.1"):
+        """"Connect" on the tool bar, host and port typed into the dialog, "OK"."""
+        self.click(self.CONNECT)
+        dialog = self.desktop.wait_window(CONNECT_DIALOG_TITLE)
+        # The entries keep their texts between showings: each is selected and typed over.
+        dialog.click(*self.DIALOG_HOST)
+        dialog.key("ctrl+a")
+        dialog.type(host)
+        dialog.key("Tab", "ctrl+a")
+        dialog.type(str(port))
+        dialog.click(*self.DIALOG_OK)
+        dialog.wait_hidden()
+        self.wait_status("和服务器已经建立连接！")
+
+    def log(self):
+        return self.copy_log(self.LOG)
+
+    def wait_log(self, lines, timeout=STEP_TIMEOUT):
+        super().wait_log(self.LOG, lines, timeout)
