@@ -14,7 +14,9 @@ LatenessProbe::LatenessProbe() {
 
 void LatenessProbe::Start() {
     worstNs_ = 0;
+    worstBusyNs_ = 0;
     lastNs_ = NowNs();
+    lastCpuNs_ = ThreadCpuNs();
     timer_.start();
 }
 
@@ -25,8 +27,12 @@ void LatenessProbe::Stop() {
 
 void LatenessProbe::Tick() {
     const std::int64_t now = NowNs();
-    worstNs_ = std::max(worstNs_, now - lastNs_ - std::int64_t(kIntervalMs) * 1000000);
+    const std::int64_t cpu = ThreadCpuNs();
+    const std::int64_t late = now - lastNs_ - std::int64_t(kIntervalMs) * 1000000;
+    worstNs_ = std::max(worstNs_, late);
+    worstBusyNs_ = std::max(worstBusyNs_, std::min(late, cpu - lastCpuNs_));
     lastNs_ = now;
+    lastCpuNs_ = cpu;
 }
 
 } // namespace bench

@@ -16,6 +16,9 @@ public:
     void Start();
     void Stop();
     double WorstMs() const { return double(worstNs_) / 1e6; }
+    // The worst lateness counting only the time this thread was running: on a busy machine a tick
+    // is also late while the thread waits for a core, which is not the program's doing.
+    double WorstBusyMs() const { return double(worstBusyNs_) / 1e6; }
 
 private:
     void Tick();
@@ -23,6 +26,8 @@ private:
     QTimer timer_;
     std::int64_t lastNs_ = 0;
     std::int64_t worstNs_ = 0;
+    std::int64_t lastCpuNs_ = 0;
+    std::int64_t worstBusyNs_ = 0;
 };
 
 } // namespace bench

@@ -100,8 +100,12 @@ void Suite::Run() {
         Bulk();
     if (Wanted(QStringLiteral("B1")) || Wanted(QStringLiteral("B2")))
         table_.Add({QStringLiteral("B3 GUI stall during B1 and B2 (largest lateness of a 10 ms timer)"),
-                    QString::number(worstStallMs_, 'f', 1) + QStringLiteral(" ms"), QStringLiteral("—"),
-                    QStringLiteral("—"), QStringLiteral("≤ 50 ms"), Met(worstStallMs_ <= kStallTargetMs)});
+                    QStringLiteral("%1 ms (%2 ms counting only time the GUI thread ran)")
+                        .arg(worstStallMs_, 0, 'f', 1)
+                        .arg(worstBusyStallMs_, 0, 'f', 1),
+                    QStringLiteral("—"), QStringLiteral("—"), QStringLiteral("≤ 50 ms"),
+                    Met(worstStallMs_ <= kStallTargetMs) + QStringLiteral("; running time only: ") +
+                        Met(worstBusyStallMs_ <= kStallTargetMs)});
     if (Wanted(QStringLiteral("B4")))
         LongTexts();
     if (Wanted(QStringLiteral("B7")))
@@ -132,6 +136,7 @@ void Suite::FanIn() {
     const LoadRun log = IntoServer(clients, command, expected, false);
     const LoadRun plain = IntoServer(clients, command, expected, true);
     worstStallMs_ = std::max(worstStallMs_, log.worstStallMs);
+    worstBusyStallMs_ = std::max(worstBusyStallMs_, log.worstBusyStallMs);
     const double linesPerSecond = double(clients) * lines / log.seconds;
     const QString figure =
         QStringLiteral("B1 fan-in: %1 clients × %2 lines of %3 B").arg(clients).arg(lines).arg(size);
@@ -147,9 +152,17 @@ void Suite::FanIn() {
                 QStringLiteral("bare epoll reader: ") + Seconds(bare.seconds),
                 Times(log.seconds / bare.seconds) + QStringLiteral(" of bare"),
                 QStringLiteral("within 5× of bare"), Met(log.seconds <= 5 * bare.seconds)});
-    table_.Note(QStringLiteral("B1 stall: log box %1 ms, plain QPlainTextEdit %2 ms.")
-                    .arg(log.worstStallMs, 0, 'f', 1)
-                    .arg(plain.worstStallMs, 0, 'f', 1));
+    const double totalLines = double(clients) * lines;
+    table_.Note(
+        QStringLiteral("B1 GUI thread CPU while the load ran: log box %1 s (%2 lines per CPU second), plain "
+                       "QPlainTextEdit %3 s (%4): %5 less CPU. Largest stall: log box %6 ms, plain %7 ms.")
+            .arg(log.cpuSeconds, 0, 'f', 2)
+            .arg(Rate(totalLines / log.cpuSeconds, QString()))
+            .arg(plain.cpuSeconds, 0, 'f', 2)
+            .arg(Rate(totalLines / plain.cpuSeconds, QString()))
+            .arg(Times(plain.cpuSeconds / log.cpuSeconds))
+            .arg(log.worstStallMs, 0, 'f', 1)
+            .arg(plain.worstStallMs, 0, 'f', 1));
 }
 
 // B2: one peer sending 80-byte lines in 64 KiB sends, as fast as the socket takes them.
@@ -161,6 +174,7 @@ void Suite::Bulk() {
     const LoadRun bare = IntoBareReader(1, command, bytes);
     const LoadRun log = IntoServer(1, command, expected, false);
     worstStallMs_ = std::max(worstStallMs_, log.worstStallMs);
+    worstBusyStallMs_ = std::max(worstBusyStallMs_, log.worstBusyStallMs);
     const double megabytesPerSecond = double(bytes) / log.seconds / 1e6;
     table_.Note(
         QStringLiteral(
@@ -222,6 +236,7 @@ Suite::LoadRun Suite::IntoServer(int clients, const QString& command, const Tall
     }
     LatenessProbe stalls;
     stalls.Start();
+    const std::int64_t cpuStart = ThreadCpuNs();
     generator.Send(command);
     const QStringList sent = generator.NextAnswer(kLoadBoundMs);
     const bool complete = sent.value(0) == QStringLiteral("sent") &&
@@ -232,10 +247,11 @@ Suite::LoadRun Suite::IntoServer(int clients, const QString& command, const Tall
         table_.Fail(QStringLiteral("%1: the log did not take every byte within %2 (%3)")
                         .arg(plain ? QStringLiteral("plain log") : QStringLiteral("log box"),
                              Seconds(kLoadBoundMs / 1000.0), sent.join(u' ')));
-        return {false, kLoadBoundMs / 1000.0, stalls.WorstMs()};
+        return {false, kLoadBoundMs / 1000.0, stalls.WorstMs(), stalls.WorstBusyMs(), 0};
     }
     CheckLog(rig, expected, plain ? QStringLiteral("plain log") : QStringLiteral("log box"));
-    return {true, (end - sent[2].toLongLong()) / 1e9, stalls.WorstMs()};
+    return {true, (end - sent[2].toLongLong()) / 1e9, stalls.WorstMs(), stalls.WorstBusyMs(),
+            (ThreadCpuNs() - cpuStart) / 1e9};
 }
 
 bool Suite::CheckLog(ServerRig& rig, const Tally& expected, const QString& what) {
@@ -328,6 +344,7 @@ void Suite::ScaleAndBroadcast() {
     const double firstCost = Median({costs.begin(), costs.begin() + qsizetype(sample)});
     const double lastCost = Median({costs.end() - qsizetype(sample), costs.end()});
     NcatBroker(clients);
+    const double bareRate = BareAcceptRate(clients);
     table_.Add({QStringLiteral("B5 scale: %1 clients connect and are listed").arg(clients),
                 Rate(perSecond, QStringLiteral("listed/s")) +
                     QStringLiteral("; %1 B per connection (RSS %2 B, heap %3 B); accept handlers: first 1 % "
@@ -337,10 +354,29 @@ void Suite::ScaleAndBroadcast() {
                         .arg((after.heapBytes - before.heapBytes) / clients)
                         .arg(firstCost / 1e3, 0, 'f', 1)
                         .arg(lastCost / 1e3, 0, 'f', 1),
-                QStringLiteral("ncat --broker: see below"), QStringLiteral("—"),
+                QStringLiteral("bare epoll acceptor, same queue of 5: ") +
+                    Rate(bareRate, QStringLiteral("/s")) +
+                    (options_.ncat ? QStringLiteral("; ncat --broker: see below") : QString()),
+                Times(bareRate / perSecond) + QStringLiteral(" slower than bare"),
                 QStringLiteral("≥ 5 k/s; ≤ 4 KiB per connection; last ≤ first"),
                 Met(perSecond >= 5000 && perConnection <= 4096 && lastCost <= firstCost * 1.5)});
     Broadcast(rig, generator, clients);
+}
+
+// The pace at which connections can get through a queue of 5 to a listener that does nothing else.
+double Suite::BareAcceptRate(int clients) {
+    ChildProcess reader;
+    QStringList port;
+    if (!reader.Start(Program(QStringLiteral("linechat_bare_reader")), {}) ||
+        (port = reader.NextAnswer(5000)).size() < 2)
+        return 0;
+    ChildProcess generator;
+    generator.Start(Program(QStringLiteral("linechat_loadgen")),
+                    GeneratorArguments(port[1].toUShort(), clients, kConnectBoundMs));
+    const QStringList ready = generator.NextAnswer(kConnectBoundMs);
+    if (ready.value(1).toInt() != clients)
+        return 0;
+    return clients / ((ready.value(4).toLongLong() - ready.value(3).toLongLong()) / 1e9);
 }
 
 // B6: one "SendMeg" of a 100-byte line to every client, against a bare loop of send calls.

@@ -32,6 +32,8 @@ private:
         bool complete = false;
         double seconds = 0;
         double worstStallMs = 0;
+        double worstBusyStallMs = 0;
+        double cpuSeconds = 0; // of the GUI thread, while the load ran
     };
 
     bool Wanted(const QString& figure) const;
@@ -42,6 +44,7 @@ private:
     void ScaleAndBroadcast();
     void Broadcast(ServerRig& rig, class ChildProcess& generator, int clients);
     void NcatBroker(int clients);
+    double BareAcceptRate(int clients);
     void Idle();
 
     LoadRun IntoServer(int clients, const QString& command, const Tally& expected, bool plain);
@@ -53,6 +56,7 @@ private:
     Options options_;
     ResultTable table_;
     double worstStallMs_ = 0;
+    double worstBusyStallMs_ = 0;
 };
 
 } // namespace bench

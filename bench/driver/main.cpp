@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 #include <cstdio>
@@ -23,10 +24,18 @@ QString Machine() {
     return QStringLiteral("%1, %2 cores").arg(model).arg(QThread::idealThreadCount());
 }
 
+// The load average at the start: other work on the machine blurs every wall-clock figure.
+QString LoadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(u' ', 0, 2);
+}
+
 QString Heading() {
-    return QStringLiteral("%1 · %2 · Qt %3 · %4\n")
+    return QStringLiteral("%1 · %2 · Qt %3 · %4 · load average at start %5\n")
         .arg(QDateTime::currentDateTime().toString(Qt::ISODate), Machine(), QString::fromLatin1(qVersion()),
-             QSysInfo::prettyProductName());
+             QSysInfo::prettyProductName(), LoadAverage());
 }
 
 bench::Suite::Options ParseOptions(const QStringList& arguments) {

@@ -13,4 +13,11 @@ inline std::int64_t NowNs() {
     return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+// Nanoseconds of CPU time the calling thread has used.
+inline std::int64_t ThreadCpuNs() {
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return std::int64_t(used.tv_sec) * 1000000000 + used.tv_nsec;
+}
+
 } // namespace bench
