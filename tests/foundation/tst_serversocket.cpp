@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 using foundationtest::EventLog;
@@ -70,7 +71,8 @@ private slots:
     void bindFailureNamesBind();
     void freedComponentClosesWithoutHandlers();
     void bytesForAPeerThatDoesNotReadAreSentInOrderLater();
-    void queueOverTheBoundIsAFailedSend();
+    void failedSendClosesThenReports_data();
+    void failedSendClosesThenReports();
     void connectionClosedInsideItsOwnReadHandler_data();
     void connectionClosedInsideItsOwnReadHandler();
     void connectionReleasedDuringANestedEventLoop();
@@ -338,7 +340,19 @@ void tst_ServerSocket::bytesForAPeerThatDoesNotReadAreSentInOrderLater() {
     QCOMPARE(log_->Reports(), 0);
 }
 
-void tst_ServerSocket::queueOverTheBoundIsAFailedSend() {
+void tst_ServerSocket::failedSendClosesThenReports_data() {
+    QTest::addColumn<bool>("peerResets");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("peer has reset") << true << ECONNRESET;
+    // A peer that never reads must not exhaust memory: past the bound a send counts as failed.
+    QTest::newRow("kept bytes over the bound") << false << ENOBUFS;
+}
+
+// A failed send: the error event, then the close with its disconnect handler, then the report.
+void tst_ServerSocket::failedSendClosesThenReports() {
+    QFETCH(bool, peerResets);
+    QFETCH(int, code);
     constexpr qsizetype kChunk = 1024 * 1024;
     server_->OnClientError = [this](TCustomWinSocket*, platform::TErrorEvent event, int& code) {
         log_->NoteError(event, code);
@@ -346,6 +360,13 @@ void tst_ServerSocket::queueOverTheBoundIsAFailedSend() {
     Listen();
     PosixPeer peer = ConnectAccepted();
     const auto connection = Newest();
+    if (peerResets) {
+        peer.Reset();
+        // Wait, without running the event loop, until the reset has reached the connection, so
+        // that the send and not a notification finds it.
+        pollfd entry{connection->SocketHandle(), POLLIN, 0};
+        QCOMPARE(::poll(&entry, 1, 5000), 1);
+    }
 
     const QString line(kChunk, u'x');
     qsizetype taken = 0;
@@ -353,13 +374,14 @@ void tst_ServerSocket::queueOverTheBoundIsAFailedSend() {
         platform::HandlerGuard::Run([&] { taken += common::SendLine(connection.get(), line); });
 
     QVERIFY(!connection->Connected());
-    QVERIFY(taken >= qsizetype(TCustomWinSocket::kSendQueueLimit));
+    if (!peerResets)
+        QVERIFY(taken >= qsizetype(TCustomWinSocket::kSendQueueLimit));
     QCOMPARE(connection->QueuedBytes(), std::size_t(0));
     QCOMPARE(log_->Entries(),
-             QStringList({"connect", "accept", QStringLiteral("error send %1").arg(ENOBUFS), "disconnect",
+             QStringList({"connect", "accept", QStringLiteral("error send %1").arg(code), "disconnect",
                           QStringLiteral("report: Windows socket error: %1 (%2), on API 'send'")
-                              .arg(SystemText(ENOBUFS))
-                              .arg(ENOBUFS)}));
+                              .arg(SystemText(code))
+                              .arg(code)}));
     QCOMPARE(server_->ActiveConnections(), 0);
 }
 
