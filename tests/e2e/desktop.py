@@ -271,10 +271,11 @@ class Desktop:
 
     def helper(self, name, argv, stdin_bytes=None):
         """Starts a helper (such as the clipboard owner) that lives until the desktop stops."""
-        process = subprocess.Popen(
-            argv, env=self.tool_env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-            stderr=open(self.workdir / f"{name}.log", "ab"), preexec_fn=_die_with_parent,
-        )
+        with open(self.workdir / f"{name}.log", "ab") as err:
+            process = subprocess.Popen(
+                argv, env=self.tool_env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=err,
+                preexec_fn=_die_with_parent,
+            )
         self.processes.append(process)
         if stdin_bytes is not None:
             process.stdin.write(stdin_bytes)

@@ -16,6 +16,8 @@ class DesktopCase(unittest.TestCase):
     LOCALE = "C.UTF-8"
 
     def setUp(self):
+        result = self._outcome.result
+        self._problems_before = len(result.failures) + len(result.errors)
         if self.LOCALE:
             self.start_desktop(self.LOCALE)
 
@@ -38,8 +40,8 @@ class DesktopCase(unittest.TestCase):
         self.desktop.stop()
 
     def _failed(self):
-        result = getattr(self._outcome, "result", None)
-        return bool(result and (result.failures or result.errors))
+        result = self._outcome.result
+        return len(result.failures) + len(result.errors) > self._problems_before
 
     def peer(self, port):
         peer = Peer.connect(port)

@@ -25,19 +25,21 @@ class ProgramWindow:
         self.desktop = desktop
         self.program = program
         self.window = window
+        self.scale = desktop.scale or 1
         width, height = window.size()
-        self.menu_height = height - self.CLIENT_AREA[1]
+        self.menu_height = height - self.scale * self.CLIENT_AREA[1]
 
     def click(self, place):
+        """Clicks at a place of the layout, in the layout's pixels."""
         x, y = place
-        self.window.click(x, y + self.menu_height)
+        self.window.click(self.scale * x, self.scale * y + self.menu_height)
 
     def objects(self):
         return self.desktop.accessible(self.program.name)
 
     def status_text(self):
         """The status line, read the way a screen reader reads it."""
-        top = self.STATUS_TOP + self.menu_height
+        top = self.scale * self.STATUS_TOP + self.menu_height
         for o in self.objects():
             if o["role"] == "label" and o["place"] and o["place"][1] >= top:
                 return o["name"]

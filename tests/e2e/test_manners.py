@@ -1,0 +1,103 @@
+"""Desktop manners: the menus by their mnemonics, what a screen reader names, twice the scale.
+
+Usage: test_manners.py BIN_DIR
+"""
+
+import os
+import unittest
+
+from desktop import wait_until
+from e2ecase import DesktopCase, main
+from windows import CONNECT_DIALOG_TITLE, PORT_DIALOG_TITLE, Client, Server
+
+# Roles a person reaches with the keyboard or the mouse and a screen reader must name.
+NAMED_ROLES = {"push button", "text", "tree", "menu item", "check box", "scroll pane", "filler"}
+
+
+def popup_entries(window):
+    """The entries of the menu that is open, as a screen reader lists them; None while none is."""
+    objects = window.objects()
+    for index, o in enumerate(objects):
+        if o["role"] == "popup menu" and o["showing"]:
+            depth = o["depth"]
+            entries = []
+            for child in objects[index + 1:]:
+                if child["depth"] <= depth:
+                    break
+                entries.append(child["name"])
+            return entries
+    return None
+
+
+def unnamed_controls(objects):
+    """Controls that take focus yet have no name for a screen reader to say: role and place."""
+    return [f'{o["role"]} at {o["place"]}' for o in objects
+            if o["focusable"] and o["role"] in NAMED_ROLES and not o["name"]]
+
+
+class MannersTest(DesktopCase):
+    def test_menus_open_by_their_alt_mnemonics(self):
+        server = Server.start(self.desktop)
+        server.window.key("alt+f")
+        wait_until("the File menu", lambda: popup_entries(server) == ["Listem(L)", "Exit(E)"])
+        server.window.key("Escape", "Escape")
+        wait_until("the File menu to close", lambda: popup_entries(server) is None)
+
+        client = Client.start(self.desktop)
+        client.window.key("alt+f")
+        wait_until("the files menu", lambda: popup_entries(client) == ["Connect", "Disconnect", "Exit"])
+        client.window.key("Return")
+        dialog = self.desktop.wait_window(CONNECT_DIALOG_TITLE)
+        dialog.click(*Client.DIALOG_CANCEL)
+        dialog.wait_hidden()
+
+    # The send and log boxes and the tree have no names yet: their labels are not made their buddies.
+    # When they are, this reports an unexpected success; then drop the mark.
+    @unittest.expectedFailure
+    def test_every_control_has_a_name_a_screen_reader_says(self):
+        server = Server.start(self.desktop)
+        client = Client.start(self.desktop)
+        unnamed = {
+            "server": unnamed_controls(server.objects()),
+            "client": unnamed_controls(client.objects()),
+        }
+        dialog = server.open_port_dialog_from_menu()
+        unnamed["port dialog"] = unnamed_controls(server.objects())
+        dialog.click(*Server.DIALOG_CANCEL)
+        dialog.wait_hidden()
+        client.click(Client.CONNECT)
+        dialog = self.desktop.wait_window(CONNECT_DIALOG_TITLE)
+        unnamed["connection dialog"] = unnamed_controls(client.objects())
+        dialog.click(*Client.DIALOG_CANCEL)
+        self.assertEqual({k: v for k, v in unnamed.items() if v}, {})
+
+
+class ScaleTest(DesktopCase):
+    LOCALE = None
+
+    def test_windows_and_dialogs_at_twice_the_scale(self):
+        self.start_desktop("C.UTF-8", scale=2, size="2400x1600")
+        server = Server.start(self.desktop, place=(10, 10))
+        client = Client.start(self.desktop, place=(10, 10 + 2 * 330))
+        self.assertEqual(server.window.size()[0], 2 * 532)
+        self.assertEqual(client.window.size()[0], 2 * 616)
+        self.assertEqual(server.window.size()[1] % 2, 0)
+        # The tool buttons are still where the layout puts them, at twice the distance.
+        client.click(Client.CONNECT)
+        dialog = self.desktop.wait_window(CONNECT_DIALOG_TITLE)
+        self.assertEqual(dialog.size(), (2 * 420, 2 * 163))
+        keep = os.environ.get("LINECHAT_E2E_PICTURES")
+        if keep:
+            self.desktop.screenshot(f"{keep}/scale2-client-dialog.png")
+        dialog.click(2 * Client.DIALOG_CANCEL[0], 2 * Client.DIALOG_CANCEL[1])
+        dialog.wait_hidden()
+        server.window.key("alt+f")
+        server.window.key("l")
+        dialog = self.desktop.wait_window(PORT_DIALOG_TITLE)
+        self.assertEqual(dialog.size(), (2 * 376, 2 * 135))
+        if keep:
+            self.desktop.screenshot(f"{keep}/scale2-server-dialog.png")
+
+
+if __name__ == "__main__":
+    main()

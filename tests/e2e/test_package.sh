@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build folder, checks what it declares and holds, installs it on
+# this machine the way a user would (dpkg, then apt-get to bring in what is missing), starts the
+# installed programs on a private X server and has them talk; removes the package at the end.
+# Usage: test_package.sh BUILD_DIR        Exits 77 (skipped) where it cannot install packages.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ "$(id -u)" != 0 ]; then
+    echo "SKIP: installing a package needs root"
+    exit 77
+fi
+if dpkg-query -W -f='${Status}' linechat 2>/dev/null | grep -q "install ok installed"; then
+    echo "SKIP: a linechat package is already installed here; not replacing it"
+    exit 77
+fi
+
+work=$(mktemp -d)
+installed=
+cleanup() {
+    if [ -n "$installed" ]; then
+        dpkg -r linechat >/dev/null || echo "could not remove the package again"
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+(cd "$build" && timeout 600 cpack -G DEB -B "$work" >"$work/cpack.log") || { cat "$work/cpack.log"; exit 1; }
+deb=$(ls "$work"/linechat_*.deb)
+echo "built $(basename "$deb")"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for package in libqt6core6 libqt6gui6 libqt6widgets6 fonts-arphic-ukai fonts-arphic-uming fonts-dejavu-core; do
+    grep -qE "(^|, )$package( |,|$)" <<<"$depends" || fail "the package does not depend on $package"
+done
+contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
+for file in ./usr/bin/server ./usr/bin/client \
+    ./usr/share/applications/linechat-server.desktop ./usr/share/applications/linechat-client.desktop \
+    ./usr/share/icons/hicolor/scalable/apps/linechat-server.svg \
+    ./usr/share/icons/hicolor/scalable/apps/linechat-client.svg; do
+    grep -qx "$file" <<<"$contents" || fail "the package lacks $file"
+done
+
+# dpkg leaves missing dependencies unconfigured; apt-get then fetches them and finishes.
+installed=yes
+dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || echo "dpkg left dependencies to apt-get"
+DEBIAN_FRONTEND=noninteractive timeout 600 apt-get -f install -y -q >"$work/apt.log" 2>&1 || {
+    cat "$work/dpkg.log" "$work/apt.log"
+    fail "apt-get could not complete the installation"
+}
+dpkg-query -W -f='${Status}' linechat | grep -q "install ok installed" || fail "linechat is not installed"
+
+if ((failures == 0)); then
+    # The installed programs, started as a person would start them, listen, connect and end.
+    /usr/bin/python3 "$here/test_exchange.py" /usr/bin \
+        ExchangeTest.test_exit_button_of_the_server_closes_its_clients || fail "the installed programs did not run"
+fi
+
+if ((failures)); then
+    echo "$failures failed"
+    exit 1
+fi
+echo "the package installs and its programs run"
