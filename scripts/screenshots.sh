@@ -84,9 +84,24 @@ client() {
     form1=$(wait_window "客户端应用程序")
     grab client-window
     click_in "$form1" 30 40 # "Connect" on the tool bar, below the menu bar
-    wait_window "设置端口" >/dev/null
+    local form2
+    form2=$(wait_window "设置端口")
     grab client-dialog
+    # Connects to a stand-in server that sends two texts, then sends one line back.
+    (sleep 1; printf '你好，client'; sleep 0.3; printf 'second text'; sleep 3) |
+        ncat -l 127.0.0.1 "$SCREENSHOT_PORT" >/dev/null &
+    sleep 0.3
+    xdotool type --window "$form2" "127.0.0.1"
+    xdotool key --window "$form2" Tab
+    xdotool type --window "$form2" "$SCREENSHOT_PORT"
+    click_in "$form2" 156 138 # "OK"
+    click_in "$form1" 460 170 # into the send box
+    xdotool type "hello"
+    xdotool key Return
+    sleep 1
+    grab client-connected
     stop
+    wait
 }
 
 programs=("$@")
