@@ -42,34 +42,31 @@ public:
     int paints = 0;
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
+    bool eventFilter(QObject*, QEvent* event) override {
         paints += event->type() == QEvent::Paint;
         return false;
     }
 };
 
 // Runs load() from the event loop, then waits for the next paint of the view.
-Figure Measure(QWidget* viewport, const std::function<void(const std::function<void()>&)>& load)
-{
+Figure Measure(QWidget* viewport, const std::function<void(const std::function<void()>&)>& load) {
     PaintCounter counter(viewport);
     bench::LatenessProbe probe;
-    bool loaded = false;
+    // The paint may come within the same pass as the last append: count from that moment.
+    int paintsAtLoad = -1;
     probe.Start();
     const std::int64_t start = bench::NowNs();
-    load([&loaded] { loaded = true; });
-    bench::WaitUntil([&] { return loaded; }, kPaintBoundMs);
-    const int paintsBefore = counter.paints;
+    load([&] { paintsAtLoad = counter.paints; });
+    bench::WaitUntil([&] { return paintsAtLoad >= 0; }, kPaintBoundMs);
     Figure figure;
-    figure.painted = bench::WaitUntil([&] { return counter.paints > paintsBefore; }, kPaintBoundMs);
+    figure.painted = bench::WaitUntil([&] { return counter.paints > paintsAtLoad; }, kPaintBoundMs);
     figure.seconds = double(bench::NowNs() - start) / 1e9;
     probe.Stop();
     figure.worstStallMs = probe.WorstMs();
     return figure;
 }
 
-Figure FeedLines(QWidget* viewport, const Append& append, const std::vector<QString>& lines)
-{
+Figure FeedLines(QWidget* viewport, const Append& append, const std::vector<QString>& lines) {
     QTimer driver;
     std::size_t next = 0;
     return Measure(viewport, [&](const std::function<void()>& done) {
@@ -85,8 +82,7 @@ Figure FeedLines(QWidget* viewport, const Append& append, const std::vector<QStr
     });
 }
 
-Figure FeedText(QWidget* viewport, const Append& append, const QString& text)
-{
+Figure FeedText(QWidget* viewport, const Append& append, const QString& text) {
     return Measure(viewport, [&](const std::function<void()>& done) {
         QTimer::singleShot(0, [&, done] {
             append(text);
@@ -95,49 +91,45 @@ Figure FeedText(QWidget* viewport, const Append& append, const QString& text)
     });
 }
 
-std::vector<QString> ShortLines(int count)
-{
+std::vector<QString> ShortLines(int count) {
     std::vector<QString> lines;
     lines.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i)
-        lines.push_back(QStringLiteral("收到信息：") + QString::fromStdString(bench::Payload::Line(i % 1000, i, 60)));
+        lines.push_back(QStringLiteral("收到信息：") +
+                        QString::fromStdString(bench::Payload::Line(i % 1000, i, 60)));
     return lines;
 }
 
-QString LongText(std::size_t bytes)
-{
+QString LongText(std::size_t bytes) {
     return QStringLiteral("收到信息：") + QString::fromStdString(bench::Payload::Blob(bytes));
 }
 
 // A fresh view per figure, shown at the log box's size in the server window.
-template <class View>
-void Show(View& view)
-{
+template <class View> void Show(View& view) {
     view.resize(300, 145);
     view.show();
     QApplication::processEvents();
 }
 
-void PrintLines(const char* view, int count, const Figure& figure)
-{
-    std::printf("| %-15s | %9d short lines | %8.3f s | %10.0f lines/s | %8.2f us/line | %8.1f ms |%s\n", view, count,
-                figure.seconds, count / figure.seconds, figure.seconds * 1e6 / count, figure.worstStallMs,
+void PrintLines(const char* view, int count, const Figure& figure) {
+    std::printf("| %-15s | %9d short lines | %8.3f s | %10.0f lines/s | %8.2f us/line | %8.1f ms |%s\n", view,
+                count, figure.seconds, count / figure.seconds, figure.seconds * 1e6 / count,
+                figure.worstStallMs, figure.painted ? "" : " not painted");
+}
+
+void PrintText(const char* view, std::size_t bytes, const Figure& figure) {
+    std::printf("| %-15s | %9.3f MiB, no blank | %8.3f s | %27s | %8.1f ms |%s\n", view,
+                double(bytes) / (1 << 20), figure.seconds, "", figure.worstStallMs,
                 figure.painted ? "" : " not painted");
 }
 
-void PrintText(const char* view, std::size_t bytes, const Figure& figure)
-{
-    std::printf("| %-15s | %9.3f MiB, no blank | %8.3f s | %27s | %8.1f ms |%s\n", view, double(bytes) / (1 << 20),
-                figure.seconds, "", figure.worstStallMs, figure.painted ? "" : " not painted");
-}
-
-void MeasureShortLines(int logBoxLines, int plainLines)
-{
+void MeasureShortLines(int logBoxLines, int plainLines) {
     const std::vector<QString> lines = ShortLines(logBoxLines);
     {
         platform::TLogBox box;
         Show(box);
-        const Figure figure = FeedLines(box.viewport(), [&](const QString& t) { box.AppendLine(t); }, lines);
+        const Figure figure = FeedLines(
+            box.viewport(), [&](const QString& t) { box.AppendLine(t); }, lines);
         PrintLines("TLogBox", logBoxLines, figure);
     }
     {
@@ -145,42 +137,49 @@ void MeasureShortLines(int logBoxLines, int plainLines)
         plain.setReadOnly(true);
         Show(plain);
         const std::vector<QString> some(lines.begin(), lines.begin() + plainLines);
-        const Figure figure = FeedLines(plain.viewport(), [&](const QString& t) { plain.appendPlainText(t); }, some);
+        const Figure figure = FeedLines(
+            plain.viewport(), [&](const QString& t) { plain.appendPlainText(t); }, some);
         PrintLines("QPlainTextEdit", plainLines, figure);
     }
 }
 
-void MeasureLongTexts(const std::vector<std::size_t>& logBoxSizes, const std::vector<std::size_t>& plainSizes)
-{
+void MeasureLongTexts(const std::vector<std::size_t>& logBoxSizes,
+                      const std::vector<std::size_t>& plainSizes) {
     for (const std::size_t bytes : logBoxSizes) {
         platform::TLogBox box;
         Show(box);
-        PrintText("TLogBox", bytes, FeedText(box.viewport(), [&](const QString& t) { box.AppendLine(t); }, LongText(bytes)));
+        PrintText("TLogBox", bytes,
+                  FeedText(
+                      box.viewport(), [&](const QString& t) { box.AppendLine(t); }, LongText(bytes)));
     }
     for (const std::size_t bytes : plainSizes) {
         QPlainTextEdit plain;
         plain.setReadOnly(true);
         Show(plain);
-        PrintText("QPlainTextEdit", bytes,
-                  FeedText(plain.viewport(), [&](const QString& t) { plain.appendPlainText(t); }, LongText(bytes)));
+        PrintText(
+            "QPlainTextEdit", bytes,
+            FeedText(
+                plain.viewport(), [&](const QString& t) { plain.appendPlainText(t); }, LongText(bytes)));
     }
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     platform::TApplication::Configure(QStringLiteral("server"));
     const bool small = app.arguments().contains(QStringLiteral("--small"));
     constexpr std::size_t KiB = 1024;
 
     std::printf("Qt %s, %s\n", qVersion(), QApplication::platformName().toUtf8().constData());
-    std::printf("| view            | load                        | time       | rate                        | worst stall |\n");
+    std::printf("| view            | load                        | time       | rate                        "
+                "| worst stall |\n");
     MeasureShortLines(small ? 20000 : 500000, small ? 2000 : 20000);
-    MeasureLongTexts(small ? std::vector<std::size_t>{KiB * KiB} : std::vector<std::size_t>{KiB * KiB, 16 * KiB * KiB},
-                     small ? std::vector<std::size_t>{16 * KiB} : std::vector<std::size_t>{16 * KiB, 64 * KiB, 256 * KiB});
+    MeasureLongTexts(
+        small ? std::vector<std::size_t>{KiB * KiB} : std::vector<std::size_t>{KiB * KiB, 16 * KiB * KiB},
+        small ? std::vector<std::size_t>{16 * KiB} : std::vector<std::size_t>{16 * KiB, 64 * KiB, 256 * KiB});
     return 0;
 }
