@@ -116,6 +116,7 @@ void TForm1::CreatePanels(QWidget* area) {
     Memo1 = new platform::TLogBox(Panel1);
     Memo1->setFont(FontOf(QStringLiteral("宋体"), 10));
     platform::SetBounds(Memo1, 3, 24, 300, 238);
+    Label2->setBuddy(Memo1);
 
     Panel2 = NewRaisedPanel(area);
     platform::SetBounds(Panel2, 311, 37, 305, 264);
@@ -127,6 +128,7 @@ void TForm1::CreatePanels(QWidget* area) {
     Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     platform::SetBounds(Memo2, 3, 24, 300, 238);
+    Label1->setBuddy(Memo2);
     Memo2->installEventFilter(this);
 
     Splitter1 = new TSplitter(Panel1, Panel2, area);

@@ -109,6 +109,7 @@ void TForm1::CreateClientPanel(QWidget* area) {
     auto* computers = new QTreeWidgetItem(TreeView1, {QStringLiteral("Computers")});
     computers->setIcon(0, globe_);
     SetBounds(TreeView1, 0, 24, 217, 226);
+    TreeView1->setAccessibleName(Label2->text()); // the tree does not take its name from a buddy
 }
 
 void TForm1::CreateTextPanel(QWidget* area) {
@@ -118,6 +119,7 @@ void TForm1::CreateTextPanel(QWidget* area) {
     SetBounds(Label1, 9, 6, 91, 13);
     Memo1 = new platform::TLogBox(Panel3);
     SetBounds(Memo1, 6, 21, 300, 145);
+    Label1->setBuddy(Memo1);
     Label3 = NewLabel(QStringLiteral("发送信息："), Panel3);
     SetBounds(Label3, 6, 171, 65, 14);
     Memo2 = new QPlainTextEdit(Panel3);
@@ -125,6 +127,7 @@ void TForm1::CreateTextPanel(QWidget* area) {
     Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SetBounds(Memo2, 6, 186, 300, 64);
+    Label3->setBuddy(Memo2);
 }
 
 QLabel* TForm1::NewLabel(const QString& caption, QWidget* parent) {
