@@ -4,7 +4,6 @@ Usage: test_manners.py BIN_DIR
 """
 
 import os
-import unittest
 
 from desktop import wait_until
 from e2ecase import DesktopCase, main
@@ -51,9 +50,6 @@ class MannersTest(DesktopCase):
         dialog.click(*Client.DIALOG_CANCEL)
         dialog.wait_hidden()
 
-    # The send and log boxes and the tree have no names yet: their labels are not made their buddies.
-    # When they are, this reports an unexpected success; then drop the mark.
-    @unittest.expectedFailure
     def test_every_control_has_a_name_a_screen_reader_says(self):
         server = Server.start(self.desktop)
         client = Client.start(self.desktop)
