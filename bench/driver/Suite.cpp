@@ -293,8 +293,9 @@ void Suite::LongTexts() {
             table_.Fail(QStringLiteral("B4: the log did not take %1 bytes").arg(bytes));
         const QStringList plain = PlainBlobBaseline(bytes, seconds);
         table_.Add({QStringLiteral("B4 one text of %1 with no blank").arg(SizeText(bytes)),
-                    QStringLiteral("largest stall %1 ms; all logged in %2")
+                    QStringLiteral("largest stall %1 ms (%2 ms running); all logged in %3")
                         .arg(stalls.WorstMs(), 0, 'f', 1)
+                        .arg(stalls.WorstBusyMs(), 0, 'f', 1)
                         .arg(Seconds(seconds)),
                     plain.value(0), plain.value(1), QStringLiteral("largest stall ≤ 50 ms"),
                     Met(complete && stalls.WorstMs() <= kStallTargetMs)});
