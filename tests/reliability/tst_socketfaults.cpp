@@ -4,6 +4,7 @@
 #include "BoxRecorder.h"
 #include "ESocketError.h"
 #include "LineExchange.h"
+#include "PeerFaults.h"
 #include "PosixPeer.h"
 #include "ProcessProbes.h"
 #include "SocketEvents.h"
@@ -21,31 +22,25 @@ using testsupport::PosixPeer;
 
 namespace {
 
-enum class PeerFault { Close, Reset, HalfClose, ResetDuringTransfer };
-
 // Bytes offered to a peer that reads a little and then resets: far more than the system buffers.
 constexpr int kLargeTransfer = 8 * 1024 * 1024;
 constexpr int kWaitMs = 10000;
 
-// Reads a little of what the other side sends, then applies the fault.
-void Apply(PeerFault fault, PosixPeer& peer) {
-    switch (fault) {
-    case PeerFault::Close:
-        peer.Send("last words");
-        peer.Close();
-        break;
-    case PeerFault::Reset:
-        peer.Reset();
-        break;
-    case PeerFault::HalfClose:
-        peer.Send("last words");
-        peer.ShutdownWrite();
-        break;
-    case PeerFault::ResetDuringTransfer:
-        peer.ReceiveAtLeast(64 * 1024);
-        peer.Reset();
-        break;
-    }
+// Gives the connection a large transfer to send when the fault needs one.
+void OfferLargeTransfer(PeerFault fault, platform::TCustomWinSocket* connection) {
+    if (fault != PeerFault::ResetWhileReceiving)
+        return;
+    const QByteArray bulk(kLargeTransfer, 'x');
+    QCOMPARE(connection->SendBuf(bulk.constData(), kLargeTransfer), kLargeTransfer);
+}
+
+// What arrived before the fault: the last words whole, or some of a large transfer.
+void ExpectReceivedBefore(PeerFault fault, const QString& received) {
+    const QString lastWords = QString::fromLatin1(LastWordsOf(fault));
+    if (!lastWords.isEmpty())
+        QCOMPARE(received, lastWords);
+    else
+        QCOMPARE(received.count(u'x'), received.size());
 }
 
 void ExpectExchangeWorks(platform::TCustomWinSocket* ours, PosixPeer& theirs, SocketEvents& events) {
@@ -80,18 +75,16 @@ void tst_SocketFaults::initTestCase() {
 
 void tst_SocketFaults::serverSurvivesPeerFault_data() {
     QTest::addColumn<PeerFault>("fault");
-    QTest::addColumn<QString>("expectedText");
     QTest::addColumn<bool>("reported");
-    QTest::newRow("peer closes") << PeerFault::Close << QStringLiteral("last words") << false;
-    QTest::newRow("peer resets") << PeerFault::Reset << QString() << true;
-    QTest::newRow("peer half-closes") << PeerFault::HalfClose << QStringLiteral("last words") << false;
-    QTest::newRow("peer resets during a large transfer")
-        << PeerFault::ResetDuringTransfer << QString() << true;
+    QTest::newRow("peer closes") << PeerFault::Close << false;
+    QTest::newRow("peer resets") << PeerFault::Reset << true;
+    QTest::newRow("peer half-closes") << PeerFault::HalfClose << false;
+    QTest::newRow("peer resets while sending a large transfer") << PeerFault::ResetWhileSending << true;
+    QTest::newRow("peer resets while receiving a large transfer") << PeerFault::ResetWhileReceiving << true;
 }
 
 void tst_SocketFaults::serverSurvivesPeerFault() {
     QFETCH(PeerFault, fault);
-    QFETCH(QString, expectedText);
     QFETCH(bool, reported);
     testsupport::BoxRecorder boxes;
     platform::TServerSocket server;
@@ -101,15 +94,12 @@ void tst_SocketFaults::serverSurvivesPeerFault() {
 
     PosixPeer peer = PosixPeer::Connect(std::uint16_t(server.LocalPort()));
     QTRY_COMPARE(events.opened, 1);
-    if (fault == PeerFault::ResetDuringTransfer) {
-        const QByteArray bulk(kLargeTransfer, 'x');
-        QCOMPARE(server.Connections().front()->SendBuf(bulk.constData(), kLargeTransfer), kLargeTransfer);
-    }
-    Apply(fault, peer);
+    OfferLargeTransfer(fault, server.Connections().front().get());
+    ApplyFault(fault, peer);
 
     QTRY_COMPARE_WITH_TIMEOUT(events.closed, 1, kWaitMs);
     QCOMPARE(server.ActiveConnections(), 0);
-    QCOMPARE(events.received, expectedText);
+    ExpectReceivedBefore(fault, events.received);
     if (fault == PeerFault::HalfClose)
         QVERIFY(peer.WaitForClose());
     // No handler for failures on the server: a reset reaches the error report, once.
@@ -128,18 +118,16 @@ void tst_SocketFaults::serverSurvivesPeerFault() {
 
 void tst_SocketFaults::clientSurvivesServerFault_data() {
     QTest::addColumn<PeerFault>("fault");
-    QTest::addColumn<QString>("expectedText");
     QTest::addColumn<bool>("errorEvent");
-    QTest::newRow("server closes") << PeerFault::Close << QStringLiteral("last words") << false;
-    QTest::newRow("server resets") << PeerFault::Reset << QString() << true;
-    QTest::newRow("server half-closes") << PeerFault::HalfClose << QStringLiteral("last words") << false;
-    QTest::newRow("server resets during a large transfer")
-        << PeerFault::ResetDuringTransfer << QString() << true;
+    QTest::newRow("server closes") << PeerFault::Close << false;
+    QTest::newRow("server resets") << PeerFault::Reset << true;
+    QTest::newRow("server half-closes") << PeerFault::HalfClose << false;
+    QTest::newRow("server resets while sending a large transfer") << PeerFault::ResetWhileSending << true;
+    QTest::newRow("server resets while receiving a large transfer") << PeerFault::ResetWhileReceiving << true;
 }
 
 void tst_SocketFaults::clientSurvivesServerFault() {
     QFETCH(PeerFault, fault);
-    QFETCH(QString, expectedText);
     QFETCH(bool, errorEvent);
     testsupport::BoxRecorder boxes;
     PosixListener listener;
@@ -152,16 +140,13 @@ void tst_SocketFaults::clientSurvivesServerFault() {
     PosixPeer server = listener.Accept();
     QVERIFY(server.IsOpen());
     QTRY_COMPARE(events.opened, 1);
-    if (fault == PeerFault::ResetDuringTransfer) {
-        const QByteArray bulk(kLargeTransfer, 'x');
-        QCOMPARE(client.Socket()->SendBuf(bulk.constData(), kLargeTransfer), kLargeTransfer);
-    }
-    Apply(fault, server);
+    OfferLargeTransfer(fault, client.Socket());
+    ApplyFault(fault, server);
 
     QTRY_COMPARE_WITH_TIMEOUT(events.closed, 1, kWaitMs);
     QVERIFY(!client.Active());
     QCOMPARE(client.CurrentStage(), platform::TClientSocket::Stage::Idle);
-    QCOMPARE(events.received, expectedText);
+    ExpectReceivedBefore(fault, events.received);
     QCOMPARE(events.log.size(), errorEvent ? 3 : 2);
     QVERIFY2(events.log.last() == QStringLiteral("disconnect"), qPrintable(events.log.join(u',')));
     QVERIFY(boxes.boxes.isEmpty()); // the client's handler suppresses every failure

@@ -1,0 +1,53 @@
+#include "PeerFaults.h"
+
+#include "PosixPeer.h"
+
+#include <QByteArray>
+#include <fcntl.h>
+#include <sys/socket.h>
+
+namespace {
+
+// More than the system buffers hold, so that the reset cuts the transfer short.
+constexpr int kLargeTransfer = 8 * 1024 * 1024;
+
+// Offers a large transfer without blocking: the system takes what its buffers hold.
+void SendWhatFits(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    const QByteArray block(64 * 1024, 'x');
+    for (int sent = 0; sent < kLargeTransfer; sent += int(block.size())) {
+        if (::send(fd, block.constData(), std::size_t(block.size()), MSG_NOSIGNAL) <= 0)
+            break;
+    }
+}
+
+} // namespace
+
+const char* LastWordsOf(PeerFault fault) {
+    return fault == PeerFault::Close || fault == PeerFault::HalfClose ? "last words" : "";
+}
+
+void ApplyFault(PeerFault fault, testsupport::PosixPeer& peer) {
+    switch (fault) {
+    case PeerFault::Close:
+        peer.Send(LastWordsOf(fault));
+        peer.Close();
+        break;
+    case PeerFault::Reset:
+        peer.Reset();
+        break;
+    case PeerFault::HalfClose:
+        peer.Send(LastWordsOf(fault));
+        peer.ShutdownWrite();
+        break;
+    case PeerFault::ResetWhileSending:
+        SendWhatFits(peer.Handle());
+        peer.Reset();
+        break;
+    case PeerFault::ResetWhileReceiving:
+        peer.ReceiveAtLeast(64 * 1024);
+        peer.Reset();
+        break;
+    }
+}

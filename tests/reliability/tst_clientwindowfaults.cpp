@@ -1,0 +1,125 @@
+// Faults of the server and of the network seen in the client's window: the commands, the status
+// line and the log afterwards, and that a later connection still works.
+
+#include "ClientFixture.h"
+#include "PeerFaults.h"
+#include "ProcessProbes.h"
+#include "TApplication.h"
+#include "TLogBox.h"
+#include "TSpeedButton.h"
+#include "TStatusBar.h"
+
+#include <QPlainTextEdit>
+#include <QTest>
+#include <optional>
+#include <unistd.h>
+
+using clienttest::ClientFixture;
+using clienttest::State;
+using testsupport::PosixListener;
+using testsupport::PosixPeer;
+
+namespace {
+
+// How an attempt to connect fails.
+enum class AttemptFault { Refused, UnknownHost, NeverAnswers };
+
+// The window shows Disconnected: "Connect" available, the others not, the status line says so.
+void ExpectDisconnected(const client::TForm1& form) {
+    QCOMPARE(form.ConnectionState(), State::Disconnected);
+    QCOMPARE(form.StatusBar1->SimpleText(), QStringLiteral("已断开和服务器的连接！"));
+    QVERIFY(form.SpeedButton1->isEnabled());
+    QVERIFY(!form.SpeedButton2->isEnabled());
+    QVERIFY(!form.SpeedButton3->isEnabled());
+}
+
+// A later connection exchanges text both ways.
+void ExpectNextConnectionWorks(ClientFixture& client) {
+    PosixListener working;
+    PosixPeer server = client.ConnectTo(working);
+    QVERIFY(server.Send("after the fault"));
+    QTRY_VERIFY(client.form.Memo1->Text().endsWith(QStringLiteral("after the fault\n")));
+    client.form.Memo2->setPlainText(QStringLiteral("still here"));
+    QTest::mouseClick(client.form.SpeedButton3, Qt::LeftButton);
+    QCOMPARE(server.ReceiveAtLeast(10), QByteArray("still here"));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(PeerFault)
+Q_DECLARE_METATYPE(AttemptFault)
+
+class tst_ClientWindowFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void windowAfterServerFault_data();
+    void windowAfterServerFault();
+    void windowAfterFailedAttempt_data();
+    void windowAfterFailedAttempt();
+};
+
+void tst_ClientWindowFaults::initTestCase() {
+    platform::TApplication::Configure(QStringLiteral("client"));
+}
+
+void tst_ClientWindowFaults::windowAfterServerFault_data() {
+    QTest::addColumn<PeerFault>("fault");
+    QTest::newRow("server closes") << PeerFault::Close;
+    QTest::newRow("server resets") << PeerFault::Reset;
+    QTest::newRow("server half-closes") << PeerFault::HalfClose;
+    QTest::newRow("server resets while sending a large transfer") << PeerFault::ResetWhileSending;
+}
+
+void tst_ClientWindowFaults::windowAfterServerFault() {
+    QFETCH(PeerFault, fault);
+    ClientFixture client;
+    PosixListener listener;
+    PosixPeer server = client.ConnectTo(listener);
+    ApplyFault(fault, server);
+
+    QTRY_COMPARE_WITH_TIMEOUT(client.form.ConnectionState(), State::Disconnected, 15000);
+    ExpectDisconnected(client.form);
+    const QString lastWords = QString::fromLatin1(LastWordsOf(fault));
+    if (!lastWords.isEmpty())
+        QCOMPARE(client.form.Memo1->Text(), lastWords + u'\n');
+    QVERIFY(client.boxes.boxes.isEmpty()); // the client suppresses every socket failure
+    ExpectNextConnectionWorks(client);
+}
+
+void tst_ClientWindowFaults::windowAfterFailedAttempt_data() {
+    QTest::addColumn<AttemptFault>("fault");
+    QTest::newRow("connection refused") << AttemptFault::Refused;
+    QTest::newRow("host cannot be found") << AttemptFault::UnknownHost;
+    QTest::newRow("address never answers") << AttemptFault::NeverAnswers;
+}
+
+void tst_ClientWindowFaults::windowAfterFailedAttempt() {
+    QFETCH(AttemptFault, fault);
+    ClientFixture client;
+    client.form.ClientSocket1->ConnectTimeoutMs = 500;
+    std::optional<PosixListener> silent;
+    std::vector<int> queued;
+    const QString host =
+        fault == AttemptFault::UnknownHost ? QStringLiteral("nothing.invalid") : QStringLiteral("127.0.0.1");
+    std::uint16_t port = testsupport::UnusedPort();
+    if (fault == AttemptFault::NeverAnswers) {
+        silent.emplace(0); // a queue of 0 holds one connection; the ones after it go unanswered
+        port = silent->Port();
+        for (int i = 0; i < 3; ++i)
+            queued.push_back(reliability::StartConnect(port));
+    }
+    client.ConnectThroughDialog(host, QString::number(port));
+
+    QTRY_COMPARE_WITH_TIMEOUT(client.form.ConnectionState(), State::Disconnected, 15000);
+    for (const int fd : queued)
+        ::close(fd);
+    ExpectDisconnected(client.form);
+    QVERIFY(client.form.Memo1->Text().isEmpty());
+    QVERIFY(client.boxes.boxes.isEmpty());
+    ExpectNextConnectionWorks(client);
+}
+
+QTEST_MAIN(tst_ClientWindowFaults)
+#include "tst_clientwindowfaults.moc"

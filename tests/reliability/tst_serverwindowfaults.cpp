@@ -1,0 +1,69 @@
+// Faults of clients seen in the server's window: the list, the status line and the log afterwards,
+// and that later traffic still works.
+
+#include "PeerFaults.h"
+#include "ServerWindows.h"
+#include "TApplication.h"
+#include "TLogBox.h"
+#include "TSpeedButton.h"
+#include "TStatusBar.h"
+
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTreeWidget>
+
+using testsupport::PosixPeer;
+
+Q_DECLARE_METATYPE(PeerFault)
+
+class tst_ServerWindowFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void windowAfterPeerFault_data();
+    void windowAfterPeerFault();
+};
+
+void tst_ServerWindowFaults::initTestCase() {
+    platform::TApplication::Configure(QStringLiteral("server"));
+}
+
+void tst_ServerWindowFaults::windowAfterPeerFault_data() {
+    QTest::addColumn<PeerFault>("fault");
+    QTest::newRow("client closes") << PeerFault::Close;
+    QTest::newRow("client resets") << PeerFault::Reset;
+    QTest::newRow("client half-closes") << PeerFault::HalfClose;
+    QTest::newRow("client resets while sending a large transfer") << PeerFault::ResetWhileSending;
+}
+
+void tst_ServerWindowFaults::windowAfterPeerFault() {
+    QFETCH(PeerFault, fault);
+    ServerWindows windows;
+    windows.Listen();
+    PosixPeer steady = windows.ConnectClient();
+    PosixPeer faulty = windows.ConnectClient();
+    ApplyFault(fault, faulty);
+
+    QTRY_COMPARE_WITH_TIMEOUT(windows.ClientEntries(), QStringList{QStringLiteral("Client Socket1")}, 15000);
+    QCOMPARE(windows.Status(), QStringLiteral("一个client断开连接！"));
+    const QString lastWords = QString::fromLatin1(LastWordsOf(fault));
+    if (!lastWords.isEmpty())
+        QCOMPARE(windows.Form1.Memo1->Text(), QStringLiteral("收到信息：") + lastWords + u'\n');
+    // The server has no error handler: a reset reaches the error report, at most once.
+    QVERIFY(windows.boxes.boxes.size() <= 1);
+    if (fault == PeerFault::HalfClose)
+        QVERIFY(faulty.WaitForClose());
+
+    QVERIFY(steady.Send("after the fault"));
+    QTRY_VERIFY(windows.Form1.Memo1->Text().endsWith(QStringLiteral("收到信息：after the fault\n")));
+    windows.Form1.Memo2->setPlainText(QStringLiteral("still here"));
+    QTest::mouseClick(windows.Form1.SpeedButton1, Qt::LeftButton);
+    QCOMPARE(steady.ReceiveAtLeast(10), QByteArray("still here"));
+    PosixPeer next = windows.ConnectClient();
+    QCOMPARE(windows.ClientEntries(),
+             (QStringList{QStringLiteral("Client Socket1"), QStringLiteral("Client Socket3")}));
+}
+
+QTEST_MAIN(tst_ServerWindowFaults)
+#include "tst_serverwindowfaults.moc"
