@@ -4,16 +4,21 @@
 // input with "cpu <milliseconds> <passes>" (its processor time and the passes of its event loop
 // so far) and ends at the end of its input.
 
+#include "DescriptorLimit.h"
 #include "TCustomWinSocket.h"
 #include "TServerSocket.h"
 
 #include <QAbstractEventDispatcher>
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QSocketNotifier>
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
 #include <set>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -70,11 +75,10 @@ qint64 ProcessorMs() {
 // however little processor time a busy machine gives it.
 int passes = 0;
 
-void AnswerInput(QSocketNotifier& input) {
+void AnswerInput() {
     char buffer[256];
     const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
     if (count <= 0) {
-        input.setEnabled(false);
         QCoreApplication::quit();
         return;
     }
@@ -84,23 +88,48 @@ void AnswerInput(QSocketNotifier& input) {
     }
 }
 
+// Runs one connection through the listener from accept to close while descriptors are plenty.
+// Sanitizer builds open descriptors of their own the first time they check a code path; done
+// here, their checks do not fail later for want of a descriptor.
+bool ExerciseOnce(platform::TServerSocket& server) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(std::uint16_t(server.LocalPort()));
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return false;
+    QDeadlineTimer deadline(5000);
+    while (server.ActiveConnections() == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ::close(fd);
+    while (server.ActiveConnections() != 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return !deadline.hasExpired();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     platform::TServerSocket server;
+    server.SetActive(true);
+    if (!ExerciseOnce(server))
+        return 4;
     int accepted = 0;
     server.OnAccept = [&](platform::TCustomWinSocket*) {
         Print("accepted " + QByteArray::number(++accepted));
     };
-    server.SetActive(true);
 
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &app,
                      [] { ++passes; });
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] { AnswerInput(input); });
+    QObject::connect(&input, &QSocketNotifier::activated, &app, &AnswerInput);
     if (!LimitDescriptors())
         return 3;
     Print("port " + QByteArray::number(server.LocalPort()));
-    return app.exec();
+    const int result = app.exec();
+    // Tearing down may need descriptors too (sanitizer builds check every destructor call).
+    platform::RaiseDescriptorLimit();
+    return result;
 }
