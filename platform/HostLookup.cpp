@@ -25,6 +25,19 @@ int Resolve(const QByteArray& host, std::uint32_t& address)
     return 0;
 }
 
+// Lookups get threads of their own: a resolver that hangs must not hold up other work queued on
+// the application's shared pool, nor a new attempt behind two stuck ones.
+QThreadPool& LookupThreads()
+{
+    static QThreadPool* pool = [] {
+        auto* threads = new QThreadPool;
+        threads->setMaxThreadCount(8);
+        threads->setExpiryTimeout(30000);
+        return threads;
+    }();
+    return *pool;
+}
+
 } // namespace
 
 HostLookup::HostLookup(QObject* parent) : QObject(parent) {}
@@ -35,7 +48,7 @@ void HostLookup::Start(const QString& host, Completion completion)
     const std::uint64_t ticket = ++ticket_;
     const QByteArray name = host.toLocal8Bit();
     QPointer<HostLookup> self(this);
-    QThreadPool::globalInstance()->start([self = std::move(self), name, ticket]() mutable {
+    LookupThreads().start([self = std::move(self), name, ticket]() mutable {
         std::uint32_t address = 0;
         const int error = Resolve(name, address);
         // Queued to the GUI thread, where alone it is safe to ask whether this object still exists.

@@ -109,7 +109,7 @@ void TServerSocket::Open()
 
 void TServerSocket::Close()
 {
-    // Release every connection without its handler, newest first, then the listener.
+    // Release every connection without its handler, then the listener.
     auto closing = std::move(connections_);
     connections_.clear();
     for (auto& connection : closing)
