@@ -41,10 +41,10 @@ with Desktop(bin_dir, size="1400x900") as desktop:
     dialog.wait_hidden()
     client.wait_status("和服务器已经建立连接！")
 
-    client.type_into(Client.SEND_BOX, "你好，我是客户端 hello")
+    client.paste_into(Client.SEND_BOX, "你好，我是客户端 hello")
     client.window.key("Return")
     server.wait_log(["收到信息：你好，我是客户端 hello"])
-    server.type_into(Server.SEND_BOX, "欢迎！welcome")
+    server.paste_into(Server.SEND_BOX, "欢迎！welcome")
     server.click(Server.SEND)
     client.wait_log(["欢迎！welcome"])
     server.wait_status("向客户机发送信息")

@@ -50,8 +50,9 @@ class CodeSetTest(DesktopCase):
         client.connect_to(port)
         server.wait_clients(["Client Socket1", "Client Socket2"])
 
-        # Typed in the client, shown by the server.
-        client.type_into(Client.SEND_BOX, "你好，世界")
+        # Entered in the client, shown by the server. Chinese goes in by the clipboard: xdotool types
+        # characters missing from the keymap by remapping a key, which races the program's reading.
+        client.paste_into(Client.SEND_BOX, "你好，世界")
         client.window.key("Return")
         server.wait_log(["收到信息：你好，世界"])
 
