@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -83,6 +84,7 @@ private slots:
     void longTextWithoutBlanksShows();
     void controlCharactersAndMarkupPaint();
     void mouseSelectionIsCopied();
+    void selectingTheEndOfALongLine();
     void selectAllAndCopy_data();
     void selectAllAndCopy();
     void typingChangesNothing();
@@ -93,11 +95,15 @@ void LogViewTest::appendsInOnePassRepaintOnce() {
     QVERIFY(shown.ready);
     QTest::qWait(50); // lets the paints of showing the box pass first
     PaintCounter counter(shown.box.viewport());
+    QSignalSpy ranges(shown.Bar(), &QScrollBar::rangeChanged);
 
     shown.AppendNumbered(10000);
-    QCOMPARE(counter.paints, 0); // nothing is painted while the appends run
     QCOMPARE(shown.box.LineCount(), 10000);
+    // Nothing is laid out or painted while the appends run.
+    QCOMPARE(ranges.count(), 0);
+    QCOMPARE(counter.paints, 0);
     QTRY_COMPARE(counter.paints, 1);
+    QCOMPARE(ranges.count(), 1);
     QVERIFY(shown.AtBottom());
     // Proves that no further repaint follows: the batch was shown in one.
     QTest::qWait(100);
@@ -232,6 +238,25 @@ void LogViewTest::mouseSelectionIsCopied() {
     QApplication::clipboard()->clear();
     QTest::keyClick(&shown.box, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), "alpha\nbravo");
+}
+
+// A long line is laid out in pieces; a place the mouse points at in a later piece is still a place
+// in the whole line.
+void LogViewTest::selectingTheEndOfALongLine() {
+    ShownLogBox shown;
+    QVERIFY(shown.ready);
+    const QString line = QString(5000, u'a') + " tail END";
+    shown.box.AppendLine(line);
+    shown.box.Flush();
+    QWidget* view = shown.box.viewport();
+    const int lastRow = view->height() - 2;
+
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(0, lastRow));
+    QTest::mouseMove(view, QPoint(view->width() - 1, lastRow));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(view->width() - 1, lastRow));
+    const QString selected = shown.box.SelectedText();
+    QVERIFY(selected.endsWith(" tail END"));
+    QVERIFY(selected.size() < 100);
 }
 
 void LogViewTest::selectAllAndCopy_data() {
