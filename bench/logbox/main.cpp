@@ -11,6 +11,7 @@
 #include "Clock.h"
 #include "EventWait.h"
 #include "LatenessProbe.h"
+#include "PaintCounter.h"
 #include "Payload.h"
 #include "TApplication.h"
 #include "TLogBox.h"
@@ -33,19 +34,6 @@ struct Figure {
     double seconds = 0;
     double worstStallMs = 0;
     bool painted = false;
-};
-
-// Counts the paints of a view, to know when the last append is on the screen.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        paints += event->type() == QEvent::Paint;
-        return false;
-    }
 };
 
 // Runs load() from the event loop, then waits for the next paint of the view.

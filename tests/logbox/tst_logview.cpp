@@ -1,5 +1,6 @@
 // The log box on screen: appends batched into one repaint, following the newest line unless the
 // user has scrolled up, very long lines without blanks, and selecting and copying.
+#include "PaintCounter.h"
 #include "TApplication.h"
 #include "TLogBox.h"
 
@@ -19,20 +20,6 @@ using platform::TLogBox;
 namespace {
 
 const QString kMarker = QStringLiteral("（更早的信息已删除）");
-
-// Counts the paints of a widget.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 // A log box at the server window's size, shown and exposed.
 struct ShownLogBox {
