@@ -1,0 +1,236 @@
+// Hostile text from peers, in both programs' windows: every byte shows as plain text, nothing is
+// cut short, nothing is read as markup or as a format, and nothing crashes.
+
+#include "BoxRecorder.h"
+#include "PosixPeer.h"
+#include "ProcessProbes.h"
+#include "TApplication.h"
+#include "TClientSocket.h"
+#include "TLogBox.h"
+#include "TServerSocket.h"
+#include "TStatusBar.h"
+#include "WireText.h"
+#include "client/Unit1.h"
+#include "client/Unit2.h"
+#include "server/Unit1.h"
+#include "server/Unit2.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QStringDecoder>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <sys/socket.h>
+#include <thread>
+
+using testsupport::PosixListener;
+using testsupport::PosixPeer;
+
+namespace {
+
+const QString kReceivedPrefix = QStringLiteral("收到信息：");
+
+// Both programs, each connected to a peer of its own: a client of the server, a server of the
+// client.
+struct ConnectedPrograms {
+    ConnectedPrograms() {
+        serverForm.SetPortDialog(&serverDialog);
+        serverForm.StartListening(QStringLiteral("0"));
+        clientOfServer = PosixPeer::Connect(std::uint16_t(serverForm.ServerSocket1->LocalPort()));
+        clientForm.StartConnecting(QStringLiteral("127.0.0.1"), QString::number(serverOfClient.Port()));
+        peerOfClient = serverOfClient.Accept();
+    }
+
+    bool Ready() const {
+        return serverForm.ServerSocket1->ActiveConnections() == 1 &&
+               clientForm.ConnectionState() == client::TForm1::TConnectionState::Connected;
+    }
+
+    testsupport::BoxRecorder boxes;
+    server::TForm1 serverForm;
+    server::TForm2 serverDialog{serverForm};
+    client::TForm1 clientForm;
+    client::TForm2 clientDialog{clientForm};
+    PosixListener serverOfClient;
+    PosixPeer clientOfServer;
+    PosixPeer peerOfClient;
+};
+
+// What the server's log shows for these reads, and what the client's shows.
+QString ServerLog(const QStringList& reads) {
+    QString log;
+    for (const QString& read : reads)
+        log += kReceivedPrefix + read + u'\n';
+    return log;
+}
+
+QString ClientLog(const QStringList& reads) {
+    QString log;
+    for (const QString& read : reads)
+        log += read + u'\n';
+    return log;
+}
+
+QByteArray RandomBytes(int count) {
+    QByteArray bytes(count, Qt::Uninitialized);
+    QRandomGenerator generator(20240611);
+    for (char& byte : bytes)
+        byte = char(generator.bounded(256));
+    bytes.back() = 'z'; // ends on a whole character, so that all of it shows
+    return bytes;
+}
+
+// Runs inside a message box's modal loop once one shows: returns its text format and text, and
+// closes it.
+void InspectNextMessageBox(Qt::TextFormat* format, QString* text) {
+    QTimer::singleShot(10, [format, text] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            InspectNextMessageBox(format, text);
+            return;
+        }
+        *format = box->textFormat();
+        *text = box->text();
+        box->accept();
+    });
+}
+
+} // namespace
+
+class tst_HostileText : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void shownAsPlainTextInBothLogs_data();
+    void shownAsPlainTextInBothLogs();
+    void textWithoutLineBreakArrivesWhole();
+    void statusLinesArePlain();
+    void errorReportQuotesTypedTextPlainly();
+};
+
+void tst_HostileText::initTestCase() {
+    platform::TApplication::Configure(QStringLiteral("client"));
+}
+
+void tst_HostileText::cleanup() {
+    common::WireText::SetCodecName({});
+}
+
+void tst_HostileText::shownAsPlainTextInBothLogs_data() {
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QList<QByteArray>>("parts"); // each sent once the one before it has shown
+    QTest::addColumn<QStringList>("reads");       // the text each part shows as
+    const auto same = [](const char* text) { return QList<QByteArray>{text}; };
+    const auto shown = [](const QString& text) { return QStringList{text}; };
+    QTest::newRow("bold markup") << QByteArray("UTF-8") << same("<b>x</b>") << shown("<b>x</b>");
+    QTest::newRow("image markup") << QByteArray("UTF-8") << same("<img src=x>") << shown("<img src=x>");
+    QTest::newRow("format directives") << QByteArray("UTF-8") << same("%s%n%x%p%%") << shown("%s%n%x%p%%");
+    QTest::newRow("NUL bytes") << QByteArray("UTF-8") << QList<QByteArray>{QByteArray("a\0b\0\0c", 6)}
+                               << shown(QStringLiteral("a%1b%1%1c").arg(QChar(u'\0')));
+    QTest::newRow("bytes invalid in UTF-8") << QByteArray("UTF-8")
+                                            << same("ok\xff\xfe\x80"
+                                                    "end")
+                                            << shown(QStringLiteral("ok\uFFFD\uFFFD\uFFFDend"));
+    QTest::newRow("UTF-8 character split across reads")
+        << QByteArray("UTF-8")
+        << QList<QByteArray>{"ab\xe4\xb8", "\xad"
+                                           "cd"}
+        << QStringList{QStringLiteral("ab"), QStringLiteral("中cd")};
+    QTest::newRow("GB18030 character split across reads")
+        << QByteArray("GB18030")
+        << QList<QByteArray>{"ab\xd6", "\xd0"
+                                       "cd"}
+        << QStringList{QStringLiteral("ab"), QStringLiteral("中cd")};
+    QTest::newRow("GB18030 four-byte character split across reads")
+        << QByteArray("GB18030") << QList<QByteArray>{"ab\x95\x32", "\x82\x36"}
+        << QStringList{QStringLiteral("ab"), QStringLiteral("𠀀")};
+    const QByteArray random = RandomBytes(4096);
+    QTest::newRow("random binary") << QByteArray("UTF-8") << QList<QByteArray>{random}
+                                   << shown(QStringDecoder(QStringConverter::Utf8).decode(random));
+}
+
+void tst_HostileText::shownAsPlainTextInBothLogs() {
+    QFETCH(QByteArray, codec);
+    QFETCH(QList<QByteArray>, parts);
+    QFETCH(QStringList, reads);
+    common::WireText::SetCodecName(codec);
+    ConnectedPrograms programs;
+    QTRY_VERIFY(programs.Ready());
+
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        QVERIFY(programs.clientOfServer.Send(parts[i]));
+        QVERIFY(programs.peerOfClient.Send(parts[i]));
+        QTRY_COMPARE(programs.serverForm.Memo1->Text(), ServerLog(reads.mid(0, i + 1)));
+        QTRY_COMPARE(programs.clientForm.Memo1->Text(), ClientLog(reads.mid(0, i + 1)));
+    }
+    QVERIFY(programs.boxes.boxes.isEmpty());
+    // Later text still arrives on both connections.
+    QVERIFY(programs.clientOfServer.Send("after"));
+    QTRY_VERIFY(programs.serverForm.Memo1->Text().endsWith(kReceivedPrefix + QStringLiteral("after\n")));
+}
+
+void tst_HostileText::textWithoutLineBreakArrivesWhole() {
+    const qint64 size = qint64(16 * 1024 * 1024 * reliability::Scale());
+    ConnectedPrograms programs;
+    QTRY_VERIFY(programs.Ready());
+    const QByteArray text(size, 'y');
+    std::thread serverSide(
+        [&] { ::send(programs.clientOfServer.Handle(), text.constData(), size_t(size), 0); });
+    std::thread clientSide(
+        [&] { ::send(programs.peerOfClient.Handle(), text.constData(), size_t(size), 0); });
+    // Length() is cheap, Text() is not: wait on the first, then check the text once.
+    const bool arrived = reliability::WaitUntil(
+        [&] {
+            return programs.serverForm.Memo1->Length() >= size && programs.clientForm.Memo1->Length() >= size;
+        },
+        120000);
+    serverSide.join();
+    clientSide.join();
+    QVERIFY(arrived);
+    const auto count = [](const platform::TLogBox* log) { return log->Text().count(u'y'); };
+    QTRY_COMPARE(count(programs.serverForm.Memo1), size);
+    QTRY_COMPARE(count(programs.clientForm.Memo1), size);
+    // Each read shows as one line of the log; nothing but the text and the prefixes is in it.
+    const QString serverLog = programs.serverForm.Memo1->Text();
+    const qsizetype reads = serverLog.count(kReceivedPrefix);
+    QCOMPARE(serverLog.size(), size + reads * (kReceivedPrefix.size() + 1));
+    QCOMPARE(programs.clientForm.Memo1->Length(), programs.clientForm.Memo1->Text().size());
+    qInfo("a %lld-byte text without a line break arrived in %lld reads at the server", size, reads);
+}
+
+void tst_HostileText::statusLinesArePlain() {
+    ConnectedPrograms programs;
+    for (const QWidget* line : {static_cast<QWidget*>(programs.serverForm.StatusBar1),
+                                static_cast<QWidget*>(programs.clientForm.StatusBar1)}) {
+        const auto labels = line->findChildren<QLabel*>();
+        QVERIFY(!labels.isEmpty());
+        for (const QLabel* label : labels)
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+}
+
+void tst_HostileText::errorReportQuotesTypedTextPlainly() {
+    ConnectedPrograms programs;
+    platform::BoxPresenter::SetRecorder(nullptr); // the real boxes this time
+    const QString typed = QStringLiteral("<b>x</b><img src=x>%s%n");
+    Qt::TextFormat format = Qt::AutoText;
+    QString shownText;
+    QTimer::singleShot(0, &programs.serverDialog, [&] {
+        programs.serverDialog.Edit1->setText(typed);
+        InspectNextMessageBox(&format, &shownText);
+        programs.serverDialog.Button1->click();
+        programs.serverDialog.hide();
+    });
+    programs.serverForm.N2->trigger();
+    QCOMPARE(shownText, QStringLiteral("'%1' is not a valid integer value.").arg(typed));
+    QCOMPARE(format, Qt::PlainText);
+}
+
+QTEST_MAIN(tst_HostileText)
+#include "tst_hostiletext.moc"
