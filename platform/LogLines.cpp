@@ -32,6 +32,9 @@ void LogLines::SetMaxBytes(qint64 maxBytes) {
 }
 
 void LogLines::Push(QString line) {
+    // A decoded text may hold far more room than characters; the bound counts characters.
+    if (line.capacity() > line.size() + line.size() / 4 + 16)
+        line.squeeze();
     const qint64 firstSegment =
         lines_.empty() ? 0 : lines_.back().firstSegment + SegmentsIn(lines_.back().text.size());
     length_ += line.size() + 1;
@@ -53,7 +56,7 @@ bool LogLines::DropOldest() {
     if (hasMarker_)
         PopFront();
     const QString marker = DroppedMarker();
-    const qint64 markerBytes = (marker.size() + 1) * 2;
+    const qint64 markerBytes = (marker.size() + 1) * 2 + kLineBytes;
     do {
         PopFront();
     } while (lines_.size() > 1 && Bytes() + markerBytes > maxBytes_);

@@ -20,9 +20,11 @@ struct LogPosition {
 // never touches more than a segment at a time; the scroll bar counts segments.
 class LogLines {
 public:
-    // Text kept, counted as UTF-16 code units (line breaks included) times two: the bytes that
-    // Text() takes. An endless flood would otherwise exhaust memory and end the program.
+    // The bound on what is kept: the text as UTF-16 (two bytes a code unit, line breaks
+    // included) plus kLineBytes for the bookkeeping of each line, so that a flood of empty lines
+    // is bounded too. An endless flood would otherwise exhaust memory and end the program.
     static constexpr qint64 kDefaultMaxBytes = qint64(64) * 1024 * 1024;
+    static constexpr qint64 kLineBytes = 64;
     static constexpr qsizetype kSegmentLength = 1024;
     // Stands in place of the first line that was dropped to keep within the bound.
     static QString DroppedMarker();
@@ -67,7 +69,7 @@ private:
     void Push(QString line);
     void PopFront();
     bool DropOldest();
-    qint64 Bytes() const { return qint64(length_) * 2; }
+    qint64 Bytes() const { return qint64(length_) * 2 + qint64(lines_.size()) * kLineBytes; }
 
     std::deque<Entry> lines_;
     qint64 base_ = 0;

@@ -33,7 +33,8 @@ public:
     qint64 LineCount() const;
     // Brings the screen up to date with the appends at once instead of at the next frame.
     void Flush();
-    // Bound of the kept text, in bytes of UTF-16 text (64 MiB unless set).
+    // Bound of the kept text (64 MiB unless set): its bytes as UTF-16 and a small fixed cost per
+    // line. Beyond it the oldest lines give way to one line that says so.
     void SetMaxBytes(qint64 maxBytes);
     bool IsFollowingNewest() const;
     QString SelectedText() const;

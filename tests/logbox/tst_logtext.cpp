@@ -90,8 +90,15 @@ void LogTextTest::clearEmptiesAndAppendsStartAfresh() {
     QCOMPARE(box.Text(), "again\n");
 }
 
-// Lines "line1".."line9" take 6 UTF-16 code units each with their break (12 bytes); the marker
-// line takes 11 (22 bytes). A bound of 60 bytes holds five lines, or the marker and three.
+// What a bound must be to hold exactly these lines: two bytes a UTF-16 code unit, line break
+// included, and the fixed cost of each line.
+static qint64 BytesOf(const QStringList& lines) {
+    qint64 bytes = 0;
+    for (const QString& line : lines)
+        bytes += (line.size() + 1) * 2 + LogLines::kLineBytes;
+    return bytes;
+}
+
 void LogTextTest::boundDropsOldestLines_data() {
     QTest::addColumn<qint64>("maxBytes");
     QTest::addColumn<QStringList>("appends");
@@ -105,21 +112,25 @@ void LogTextTest::boundDropsOldestLines_data() {
     };
     auto kept = [&](int from, int to) { return lines(from, to).join(u'\n') + u'\n'; };
     const QString marker = kMarker + u'\n';
-    const QString giant = Repeated(u'x', 40);
+    const qint64 fiveLines = BytesOf(lines(1, 5)); // or the marker and three lines
+    const QString giant = Repeated(u'x', 300);
 
-    QTest::newRow("exactly at the bound") << qint64(60) << lines(1, 5) << kept(1, 5);
-    QTest::newRow("one line over") << qint64(60) << lines(1, 6) << marker + kept(4, 6);
-    QTest::newRow("dropping again keeps one marker") << qint64(60) << lines(1, 9) << marker + kept(7, 9);
+    QTest::newRow("exactly at the bound") << fiveLines << lines(1, 5) << kept(1, 5);
+    QTest::newRow("one line over") << fiveLines << lines(1, 6) << marker + kept(4, 6);
+    QTest::newRow("dropping again keeps one marker") << fiveLines << lines(1, 9) << marker + kept(7, 9);
     QTest::newRow("one text with breaks")
-        << qint64(60) << QStringList{lines(1, 6).join(u'\n')} << marker + kept(4, 6);
-    QTest::newRow("bound fits the marker and one line") << qint64(34) << lines(1, 4) << marker + kept(4, 4);
+        << fiveLines << QStringList{lines(1, 6).join(u'\n')} << marker + kept(4, 6);
+    QTest::newRow("bound fits the marker and one line")
+        << BytesOf({kMarker, "line1"}) << lines(1, 4) << marker + kept(4, 4);
     QTest::newRow("newest line alone above the bound is kept whole")
-        << qint64(60) << QStringList{"line1", giant} << marker + giant + u'\n';
+        << fiveLines << QStringList{"line1", giant} << marker + giant + u'\n';
     QTest::newRow("only line above the bound: nothing older to drop")
-        << qint64(60) << QStringList{giant} << giant + u'\n';
+        << fiveLines << QStringList{giant} << giant + u'\n';
     const QString chinese = QStringLiteral("一二三四五六七八九十").repeated(2);
     QTest::newRow("Chinese counts two bytes a character")
-        << qint64(48) << QStringList{chinese, "ab"} << chinese + "\nab\n";
+        << BytesOf({chinese, "ab"}) << QStringList{chinese, "ab"} << chinese + "\nab\n";
+    QTest::newRow("a flood of empty lines is bounded too")
+        << fiveLines << QStringList{QString(1000, u'\n')} << marker + QString(4, u'\n');
 }
 
 void LogTextTest::boundDropsOldestLines() {
@@ -136,13 +147,14 @@ void LogTextTest::boundDropsOldestLines() {
     QCOMPARE(box.LineCount(), text.count(u'\n'));
 }
 
-// The bound counts the kept text as UTF-16: 64 MiB is 32 Mi code units, line breaks included.
+// The default bound: 64 MiB, counted as UTF-16 with the fixed cost of each line.
 void LogTextTest::defaultBoundIs64MiBOfText() {
-    constexpr qsizetype kLine = 1024 * 1024 - 1; // with its break, 1 Mi code units
+    // Each line with its break and its cost takes exactly 2 MiB.
+    constexpr qsizetype kLine = 1024 * 1024 - 1 - LogLines::kLineBytes / 2;
     TLogBox box;
     for (int i = 0; i < 32; ++i)
         box.AppendLine(Repeated(QChar(u'a' + i % 26), kLine));
-    QCOMPARE(box.Length(), qsizetype(32) * 1024 * 1024);
+    QCOMPARE(box.Length(), 32 * (kLine + 1));
     QVERIFY(!box.Text().startsWith(kMarker));
 
     box.AppendLine("newest");
