@@ -5,6 +5,8 @@
 #include "BoxRecorder.h"
 #include "HandlerGuard.h"
 #include "LineExchange.h"
+#include "ModalBoxImitation.h"
+#include "PatternReader.h"
 #include "PosixPeer.h"
 #include "ProcessProbes.h"
 #include "SocketEvents.h"
@@ -36,72 +38,6 @@ constexpr int kLongWaitMs = 120000;
 
 int Scaled(int count) {
     return std::max(1, int(count * Scale()));
-}
-
-// Receives on a raw descriptor until the peer closes, counting bytes and checking that byte i of
-// the stream is Pattern(i).
-struct PatternReader {
-    static char Pattern(qint64 offset) { return char('a' + offset % 23); }
-
-    void Run(int fd) {
-        std::vector<char> buffer(256 * 1024);
-        for (;;) {
-            const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), 0);
-            if (got <= 0)
-                break;
-            for (ssize_t i = 0; i < got; ++i) {
-                if (buffer[std::size_t(i)] != Pattern(received + i))
-                    mismatches.fetch_add(1);
-            }
-            received += got;
-        }
-        finished = true;
-    }
-
-    std::atomic<qint64> received = 0;
-    std::atomic<int> mismatches = 0;
-    std::atomic<bool> finished = false;
-};
-
-// Imitates a modal message box for the error report: the first box runs a nested event loop, as a
-// real one does, until `until` holds; the depth of nested boxes is tracked.
-class ModalBoxImitation {
-public:
-    explicit ModalBoxImitation(std::function<bool()> until)
-        : until_(std::move(until)) {
-        platform::BoxPresenter::SetRecorder([this](const platform::ShownBox& box) { Present(box); });
-    }
-    ~ModalBoxImitation() { platform::BoxPresenter::SetRecorder(nullptr); }
-
-    QStringList texts;
-    int deepest = 0;
-
-private:
-    void Present(const platform::ShownBox& box) {
-        texts.append(box.text);
-        ++depth_;
-        deepest = std::max(deepest, depth_);
-        if (texts.size() == 1)
-            reliability::WaitUntil(until_, kLongWaitMs);
-        --depth_;
-    }
-
-    std::function<bool()> until_;
-    int depth_ = 0;
-};
-
-// The failures a report stands for: one per line, plus those counted as "(n more)".
-int FailuresIn(const QStringList& texts) {
-    int count = 0;
-    for (const QString& text : texts) {
-        for (const QString& line : text.split(u'\n')) {
-            if (line.startsWith(u'(') && line.endsWith(QStringLiteral(" more)")))
-                count += line.mid(1, line.indexOf(u' ') - 1).toInt();
-            else
-                ++count;
-        }
-    }
-    return count;
 }
 
 // A listener on a port of the system's choice whose events are recorded.
@@ -318,7 +254,7 @@ void tst_SocketLoad::resetStormGathersReports() {
     QCOMPARE(server.ActiveConnections(), 0);
     QCOMPARE(boxes.deepest, 1);
     QVERIFY2(boxes.texts.size() <= 3, qPrintable(QString::number(boxes.texts.size())));
-    QCOMPARE(FailuresIn(boxes.texts), peersCount);
+    QCOMPARE(boxes.Failures(), peersCount);
 }
 
 void tst_SocketLoad::floodBesideChat() {

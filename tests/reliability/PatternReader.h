@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QtGlobal>
+#include <atomic>
+
+// Receives on a raw descriptor until the peer closes, on a thread of its own, counting the bytes
+// and checking that byte i of the stream is Pattern(i).
+struct PatternReader {
+    static char Pattern(qint64 offset) { return char('a' + offset % 23); }
+
+    void Run(int fd);
+
+    std::atomic<qint64> received = 0;
+    std::atomic<int> mismatches = 0;
+};
