@@ -6,7 +6,8 @@
 // Receives on a raw descriptor until the peer closes, on a thread of its own, counting the bytes
 // and checking that byte i of the stream is Pattern(i).
 struct PatternReader {
-    static char Pattern(qint64 offset) { return char('a' + offset % 23); }
+    // Blanks among the letters, as a text box wraps a long word slowly.
+    static char Pattern(qint64 offset) { return "abcdefghijklmnopqrstuv "[offset % 23]; }
 
     void Run(int fd);
 
