@@ -9,3 +9,24 @@ jobs=$(nproc)
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/test -j"$jobs"
 ctest --test-dir build/test --output-on-failure -j"$jobs" --timeout 600
+
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer. The heavy cases
+# run at a quarter of their size: the sanitizers make every byte several times dearer.
+cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLINECHAT_SANITIZE=ON >/dev/null
+cmake --build build/sanitize -j"$jobs"
+LINECHAT_RELIABILITY_SCALE=0.25 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build/sanitize --output-on-failure -j"$jobs" --timeout 900
+
+# Each fuzz target for a bounded time (clang, with both sanitizers), starting from its seeds and
+# from every input that once broke it. A finding is saved in build/fuzz and fails the run; copy it
+# into fuzz/regressions/<target>/ under a name that says what it shows.
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLINECHAT_SANITIZE=ON \
+    -DLINECHAT_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build build/fuzz -j"$jobs" --target fuzz_SplitDecoding fuzz_LastLine fuzz_StrToInt
+for target in SplitDecoding LastLine StrToInt; do
+    mkdir -p "build/fuzz/corpus/$target"
+    seeds=("fuzz/corpus/$target")
+    if [ -d "fuzz/regressions/$target" ]; then seeds+=("fuzz/regressions/$target"); fi
+    "build/fuzz/fuzz/fuzz_$target" -max_total_time=30 -max_len=8192 -print_final_stats=1 \
+        -artifact_prefix="build/fuzz/$target-" "build/fuzz/corpus/$target" "${seeds[@]}"
+done
