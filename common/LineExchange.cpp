@@ -16,8 +16,7 @@ private:
     StreamDecoder decoder_ = WireText::NewDecoder();
 };
 
-IncomingText& IncomingTextOf(platform::TCustomWinSocket& connection)
-{
+IncomingText& IncomingTextOf(platform::TCustomWinSocket& connection) {
     auto* incoming = dynamic_cast<IncomingText*>(connection.Attachment());
     if (incoming == nullptr) {
         auto created = std::make_unique<IncomingText>();
@@ -29,16 +28,14 @@ IncomingText& IncomingTextOf(platform::TCustomWinSocket& connection)
 
 } // namespace
 
-int SendLine(platform::TCustomWinSocket* connection, const QString& line)
-{
+int SendLine(platform::TCustomWinSocket* connection, const QString& line) {
     if (connection == nullptr || !connection->Connected())
         return 0;
     const QByteArray bytes = WireText::Encode(line);
     return connection->SendBuf(bytes.constData(), int(bytes.size()));
 }
 
-QString ReadPendingText(platform::TCustomWinSocket* connection)
-{
+QString ReadPendingText(platform::TCustomWinSocket* connection) {
     if (connection == nullptr || !connection->Connected())
         return {};
     const int pending = connection->ReceiveLength();

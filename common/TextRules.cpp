@@ -6,8 +6,7 @@
 
 namespace common {
 
-QString LastLine(const QString& text)
-{
+QString LastLine(const QString& text) {
     qsizetype end = text.size();
     if (end > 0 && text[end - 1] == u'\n')
         --end;
@@ -18,8 +17,7 @@ QString LastLine(const QString& text)
     return CutToBytes(line, kMaxLineBytes);
 }
 
-QString CutToBytes(const QString& line, int maxBytes)
-{
+QString CutToBytes(const QString& line, int maxBytes) {
     // Fast path: most lines are far below the limit.
     if (line.size() * 4 <= maxBytes || WireText::Encode(line).size() <= maxBytes)
         return line;

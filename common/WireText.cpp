@@ -9,14 +9,12 @@ namespace common {
 
 namespace {
 
-QByteArray& Override()
-{
+QByteArray& Override() {
     static QByteArray name;
     return name;
 }
 
-QByteArray LocaleCodeSet()
-{
+QByteArray LocaleCodeSet() {
     // The toolkit has already called setlocale(LC_ALL, ""); this reads what it chose.
     const QByteArray codeSet(nl_langinfo(CODESET));
     // The plain C locale names ASCII; its texts are read as UTF-8, as the toolkit itself does.
@@ -29,24 +27,20 @@ QByteArray LocaleCodeSet()
 
 } // namespace
 
-QByteArray WireText::CodecName()
-{
+QByteArray WireText::CodecName() {
     return Override().isEmpty() ? LocaleCodeSet() : Override();
 }
 
-void WireText::SetCodecName(const QByteArray& name)
-{
+void WireText::SetCodecName(const QByteArray& name) {
     Override() = name;
 }
 
-QByteArray WireText::Encode(const QString& text)
-{
+QByteArray WireText::Encode(const QString& text) {
     QStringEncoder encoder(CodecName().constData());
     return encoder.encode(text);
 }
 
-StreamDecoder WireText::NewDecoder()
-{
+StreamDecoder WireText::NewDecoder() {
     return StreamDecoder(CodecName());
 }
 

@@ -6,21 +6,18 @@ namespace platform {
 
 namespace {
 
-BoxPresenter::Recorder& CurrentRecorder()
-{
+BoxPresenter::Recorder& CurrentRecorder() {
     static BoxPresenter::Recorder recorder;
     return recorder;
 }
 
 } // namespace
 
-void BoxPresenter::SetRecorder(Recorder recorder)
-{
+void BoxPresenter::SetRecorder(Recorder recorder) {
     CurrentRecorder() = std::move(recorder);
 }
 
-void BoxPresenter::Present(const ShownBox& box)
-{
+void BoxPresenter::Present(const ShownBox& box) {
     if (CurrentRecorder()) {
         CurrentRecorder()(box);
         return;

@@ -4,8 +4,7 @@
 
 namespace platform {
 
-long RaiseDescriptorLimit()
-{
+long RaiseDescriptorLimit() {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
         return -1;

@@ -13,28 +13,24 @@ struct ReportState {
     QStringList waiting;
 };
 
-ReportState& State()
-{
+ReportState& State() {
     static ReportState state;
     return state;
 }
 
-void Present(const QString& text)
-{
+void Present(const QString& text) {
     BoxPresenter::Present({ShownBox::Kind::Error, QCoreApplication::applicationName(), text});
 }
 
 } // namespace
 
-QString ErrorReport::Punctuate(const QString& message)
-{
+QString ErrorReport::Punctuate(const QString& message) {
     if (!message.isEmpty() && message.back() > u'.')
         return message + u'.';
     return message;
 }
 
-void ErrorReport::Show(const QString& message)
-{
+void ErrorReport::Show(const QString& message) {
     ReportState& state = State();
     if (state.showing) {
         state.waiting.append(Punctuate(message));
@@ -50,8 +46,7 @@ void ErrorReport::Show(const QString& message)
     state.showing = false;
 }
 
-QString ErrorReport::Gather(const QStringList& messages)
-{
+QString ErrorReport::Gather(const QStringList& messages) {
     if (messages.size() <= kMaxGathered)
         return messages.join(u'\n');
     QStringList shown = messages.mid(0, kMaxGathered);

@@ -2,6 +2,8 @@
 
 namespace platform {
 
-Exception::Exception(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+Exception::Exception(QString message)
+    : message_(std::move(message))
+    , utf8_(message_.toUtf8()) {}
 
 } // namespace platform

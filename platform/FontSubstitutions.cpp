@@ -5,8 +5,7 @@
 
 namespace platform {
 
-void InstallFontSubstitutions()
-{
+void InstallFontSubstitutions() {
     struct Substitution {
         const char16_t* wanted;
         QStringList installed;
@@ -17,12 +16,8 @@ void InstallFontSubstitutions()
     const QString kai = QStringLiteral("AR PL UKai CN"); // a brush script, like the Xingkai face asked for
     const QString ming = QStringLiteral("AR PL UMing CN");
     const Substitution substitutions[] = {
-        {u"MS Sans Serif", {sans, ming}},
-        {u"华文行楷", {kai, ming}},
-        {u"宋体", {ming, sans}},
-        {u"Courier", {mono, ming}},
-        {u"Tahoma", {sans, ming}},
-        {u"ItalicC", {serif, kai}},
+        {u"MS Sans Serif", {sans, ming}}, {u"华文行楷", {kai, ming}}, {u"宋体", {ming, sans}},
+        {u"Courier", {mono, ming}},       {u"Tahoma", {sans, ming}},  {u"ItalicC", {serif, kai}},
         {u"Italic", {serif, kai}},
     };
     for (const Substitution& substitution : substitutions) {

@@ -8,19 +8,16 @@ namespace platform {
 
 namespace {
 
-void PrintFailure(const QString& message)
-{
+void PrintFailure(const QString& message) {
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
-HandlerGuard::FailureHandler& CurrentHandler()
-{
+HandlerGuard::FailureHandler& CurrentHandler() {
     static HandlerGuard::FailureHandler handler = PrintFailure;
     return handler;
 }
 
-void Report(const QString& message)
-{
+void Report(const QString& message) {
     try {
         CurrentHandler()(message);
     } catch (...) {
@@ -31,13 +28,11 @@ void Report(const QString& message)
 
 } // namespace
 
-void HandlerGuard::SetFailureHandler(FailureHandler handler)
-{
+void HandlerGuard::SetFailureHandler(FailureHandler handler) {
     CurrentHandler() = handler ? std::move(handler) : FailureHandler(PrintFailure);
 }
 
-void HandlerGuard::Run(const std::function<void()>& handler) noexcept
-{
+void HandlerGuard::Run(const std::function<void()>& handler) noexcept {
     try {
         handler();
     } catch (const Exception& failure) {

@@ -17,9 +17,7 @@ public:
 };
 
 // Wraps a handler for Qt's connect(): the returned callable runs it under the guard.
-template <class Handler>
-auto Guarded(Handler handler)
-{
+template <class Handler> auto Guarded(Handler handler) {
     return [handler = std::move(handler)]() { HandlerGuard::Run(handler); };
 }
 

@@ -11,8 +11,7 @@ namespace platform {
 
 namespace {
 
-int Resolve(const QByteArray& host, std::uint32_t& address)
-{
+int Resolve(const QByteArray& host, std::uint32_t& address) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -27,8 +26,7 @@ int Resolve(const QByteArray& host, std::uint32_t& address)
 
 // Lookups get threads of their own: a resolver that hangs must not hold up other work queued on
 // the application's shared pool, nor a new attempt behind two stuck ones.
-QThreadPool& LookupThreads()
-{
+QThreadPool& LookupThreads() {
     static QThreadPool* pool = [] {
         auto* threads = new QThreadPool;
         threads->setMaxThreadCount(8);
@@ -40,10 +38,10 @@ QThreadPool& LookupThreads()
 
 } // namespace
 
-HostLookup::HostLookup(QObject* parent) : QObject(parent) {}
+HostLookup::HostLookup(QObject* parent)
+    : QObject(parent) {}
 
-void HostLookup::Start(const QString& host, Completion completion)
-{
+void HostLookup::Start(const QString& host, Completion completion) {
     completion_ = std::move(completion);
     const std::uint64_t ticket = ++ticket_;
     const QByteArray name = host.toLocal8Bit();
@@ -62,14 +60,12 @@ void HostLookup::Start(const QString& host, Completion completion)
     });
 }
 
-void HostLookup::Cancel()
-{
+void HostLookup::Cancel() {
     ++ticket_;
     completion_ = nullptr;
 }
 
-void HostLookup::Deliver(std::uint64_t ticket, std::uint32_t address, int error)
-{
+void HostLookup::Deliver(std::uint64_t ticket, std::uint32_t address, int error) {
     if (ticket != ticket_ || !completion_)
         return;
     const Completion completion = std::move(completion_);

@@ -2,13 +2,11 @@
 
 namespace platform {
 
-void SendQueue::Append(const char* data, std::size_t count)
-{
+void SendQueue::Append(const char* data, std::size_t count) {
     buffer_.append(data, qsizetype(count));
 }
 
-void SendQueue::Consume(std::size_t count)
-{
+void SendQueue::Consume(std::size_t count) {
     head_ += qsizetype(count);
     if (head_ == buffer_.size()) {
         Clear();
@@ -19,8 +17,7 @@ void SendQueue::Consume(std::size_t count)
     }
 }
 
-void SendQueue::Clear()
-{
+void SendQueue::Clear() {
     buffer_.clear();
     head_ = 0;
 }

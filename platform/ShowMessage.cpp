@@ -6,8 +6,7 @@
 
 namespace platform {
 
-void ShowMessage(const QString& text)
-{
+void ShowMessage(const QString& text) {
     BoxPresenter::Present({ShownBox::Kind::Plain, QCoreApplication::applicationName(), text});
 }
 

@@ -14,13 +14,11 @@ namespace {
 // Events taken per pass of the event loop, so that network traffic cannot starve user input.
 constexpr int kEventsPerPass = 256;
 
-std::uint64_t Pack(int fd, std::uint32_t generation)
-{
+std::uint64_t Pack(int fd, std::uint32_t generation) {
     return (std::uint64_t(generation) << 32) | std::uint32_t(fd);
 }
 
-void Control(int epollFd, int op, int fd, std::uint32_t events, std::uint64_t data)
-{
+void Control(int epollFd, int op, int fd, std::uint32_t events, std::uint64_t data) {
     epoll_event event{};
     event.events = events;
     event.data.u64 = data;
@@ -30,14 +28,12 @@ void Control(int epollFd, int op, int fd, std::uint32_t events, std::uint64_t da
 
 } // namespace
 
-SocketPoller& SocketPoller::Instance()
-{
+SocketPoller& SocketPoller::Instance() {
     static SocketPoller* poller = new SocketPoller; // lives as long as the process
     return *poller;
 }
 
-SocketPoller::SocketPoller()
-{
+SocketPoller::SocketPoller() {
     epollFd_ = epoll_create1(EPOLL_CLOEXEC);
     if (epollFd_ < 0)
         throw std::runtime_error(std::string("epoll_create1: ") + std::strerror(errno));
@@ -45,36 +41,31 @@ SocketPoller::SocketPoller()
     connect(notifier_, &QSocketNotifier::activated, this, &SocketPoller::Dispatch);
 }
 
-SocketPoller::~SocketPoller()
-{
+SocketPoller::~SocketPoller() {
     ::close(epollFd_);
 }
 
-void SocketPoller::Add(int fd, ReadinessWatcher* watcher, std::uint32_t events)
-{
+void SocketPoller::Add(int fd, ReadinessWatcher* watcher, std::uint32_t events) {
     const std::uint32_t generation = nextGeneration_++;
     Control(epollFd_, EPOLL_CTL_ADD, fd, events, Pack(fd, generation));
     registrations_[fd] = Registration{watcher, generation};
 }
 
-void SocketPoller::Modify(int fd, std::uint32_t events)
-{
+void SocketPoller::Modify(int fd, std::uint32_t events) {
     const auto found = registrations_.find(fd);
     if (found == registrations_.end())
         return;
     Control(epollFd_, EPOLL_CTL_MOD, fd, events, Pack(fd, found->second.generation));
 }
 
-void SocketPoller::Remove(int fd)
-{
+void SocketPoller::Remove(int fd) {
     if (registrations_.erase(fd) == 0)
         return;
     // Failure is harmless here: closing the descriptor removes it from the set anyway.
     epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
 }
 
-void SocketPoller::Dispatch()
-{
+void SocketPoller::Dispatch() {
     epoll_event events[kEventsPerPass];
     int count;
     do {

@@ -15,7 +15,8 @@ enum TClientType { ctNonBlocking };
 // Handlers are plain assignable callables; an empty one means "no handler".
 using TSocketNotifyEvent = std::function<void(TCustomWinSocket* Socket)>;
 // Setting ErrorCode to 0 suppresses the failure; otherwise it is raised as ESocketError.
-using TSocketErrorEvent = std::function<void(TCustomWinSocket* Socket, TErrorEvent ErrorEvent, int& ErrorCode)>;
+using TSocketErrorEvent =
+    std::function<void(TCustomWinSocket* Socket, TErrorEvent ErrorEvent, int& ErrorCode)>;
 
 // What a connection reports to the component that owns it.
 class SocketEventSink {

@@ -9,15 +9,13 @@ namespace platform {
 
 namespace {
 
-[[noreturn]] void RaiseInvalid(const QString& text)
-{
+[[noreturn]] void RaiseInvalid(const QString& text) {
     throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
 }
 
 } // namespace
 
-int StrToInt(const QString& text)
-{
+int StrToInt(const QString& text) {
     qsizetype i = 0;
     while (i < text.size() && text[i] == u' ')
         ++i;

@@ -7,13 +7,12 @@
 
 namespace platform {
 
-TApplication::TApplication(int& argc, char** argv, const QString& title) : app_(argc, argv)
-{
+TApplication::TApplication(int& argc, char** argv, const QString& title)
+    : app_(argc, argv) {
     Configure(title);
 }
 
-void TApplication::Configure(const QString& title)
-{
+void TApplication::Configure(const QString& title) {
     QCoreApplication::setApplicationName(title);
     QGuiApplication::setApplicationDisplayName(QString());
     InstallFontSubstitutions();

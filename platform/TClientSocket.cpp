@@ -17,31 +17,27 @@ namespace {
 
 // Outcomes of the attempt itself, which the system may give at once on loopback. They are
 // reported through the event loop like any other outcome of an attempt.
-bool IsAttemptOutcome(int code)
-{
+bool IsAttemptOutcome(int code) {
     return code == ECONNREFUSED || code == ETIMEDOUT || code == ENETUNREACH || code == EHOSTUNREACH;
 }
-
 
 } // namespace
 
 TClientSocket::TClientSocket(QObject* parent)
     : QObject(parent)
-    , socket_(std::make_shared<TCustomWinSocket>(-1, TCustomWinSocket::State::Closed, static_cast<SocketEventSink&>(*this)))
+    , socket_(std::make_shared<TCustomWinSocket>(-1, TCustomWinSocket::State::Closed,
+                                                 static_cast<SocketEventSink&>(*this)))
     , lookup_(new HostLookup(this))
-    , connectTimer_(new QTimer(this))
-{
+    , connectTimer_(new QTimer(this)) {
     connectTimer_->setSingleShot(true);
     connect(connectTimer_, &QTimer::timeout, this, &TClientSocket::ConnectTimedOut);
 }
 
-TClientSocket::~TClientSocket()
-{
+TClientSocket::~TClientSocket() {
     Abandon();
 }
 
-void TClientSocket::SetActive(bool active)
-{
+void TClientSocket::SetActive(bool active) {
     if (active) {
         if (!Active())
             Open();
@@ -53,8 +49,7 @@ void TClientSocket::SetActive(bool active)
     }
 }
 
-void TClientSocket::SetHost(const QString& host)
-{
+void TClientSocket::SetHost(const QString& host) {
     if (host.compare(host_, Qt::CaseInsensitive) == 0 && Active())
         return;
     if (Active())
@@ -62,8 +57,7 @@ void TClientSocket::SetHost(const QString& host)
     host_ = host;
 }
 
-void TClientSocket::SetPort(int port)
-{
+void TClientSocket::SetPort(int port) {
     if (port == port_)
         return;
     if (Active())
@@ -71,8 +65,7 @@ void TClientSocket::SetPort(int port)
     port_ = port;
 }
 
-void TClientSocket::Open()
-{
+void TClientSocket::Open() {
     Abandon();
     stage_ = Stage::LookingUp;
     if (OnLookup)
@@ -80,16 +73,14 @@ void TClientSocket::Open()
     lookup_->Start(host_, [this](std::uint32_t address, int error) { LookupDone(address, error); });
 }
 
-void TClientSocket::Abandon()
-{
+void TClientSocket::Abandon() {
     lookup_->Cancel();
     connectTimer_->stop();
     socket_->CloseSilently();
     stage_ = Stage::Idle;
 }
 
-void TClientSocket::LookupDone(std::uint32_t address, int error)
-{
+void TClientSocket::LookupDone(std::uint32_t address, int error) {
     HandlerGuard::Run([&] {
         if (error == 0) {
             BeginConnect(address);
@@ -108,8 +99,7 @@ void TClientSocket::LookupDone(std::uint32_t address, int error)
     });
 }
 
-void TClientSocket::BeginConnect(std::uint32_t address)
-{
+void TClientSocket::BeginConnect(std::uint32_t address) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         stage_ = Stage::Idle;
@@ -132,7 +122,8 @@ void TClientSocket::BeginConnect(std::uint32_t address)
             OnDisconnect(socket_.get());
         throw ESocketError::CallFailed(code, "connect");
     }
-    socket_ = std::make_shared<TCustomWinSocket>(fd, TCustomWinSocket::State::Connecting, static_cast<SocketEventSink&>(*this));
+    socket_ = std::make_shared<TCustomWinSocket>(fd, TCustomWinSocket::State::Connecting,
+                                                 static_cast<SocketEventSink&>(*this));
     if (code != 0)
         socket_->FailConnectOnNextPass(code);
     stage_ = Stage::Connecting;
@@ -142,36 +133,31 @@ void TClientSocket::BeginConnect(std::uint32_t address)
         OnConnecting(socket_.get());
 }
 
-void TClientSocket::ConnectTimedOut()
-{
+void TClientSocket::ConnectTimedOut() {
     const auto keep = socket_;
     HandlerGuard::Run([&] { keep->FailConnect(ETIMEDOUT); });
 }
 
-void TClientSocket::SocketConnected(TCustomWinSocket& socket)
-{
+void TClientSocket::SocketConnected(TCustomWinSocket& socket) {
     connectTimer_->stop();
     stage_ = Stage::Open;
     if (OnConnect)
         OnConnect(&socket);
 }
 
-void TClientSocket::SocketRead(TCustomWinSocket& socket)
-{
+void TClientSocket::SocketRead(TCustomWinSocket& socket) {
     if (OnRead)
         OnRead(&socket);
     else
         socket.DiscardPending();
 }
 
-void TClientSocket::SocketError(TCustomWinSocket& socket, TErrorEvent event, int& code)
-{
+void TClientSocket::SocketError(TCustomWinSocket& socket, TErrorEvent event, int& code) {
     if (OnError)
         OnError(&socket, event, code);
 }
 
-void TClientSocket::SocketClosed(TCustomWinSocket& socket)
-{
+void TClientSocket::SocketClosed(TCustomWinSocket& socket) {
     connectTimer_->stop();
     stage_ = Stage::Idle;
     if (OnDisconnect)

@@ -19,14 +19,12 @@ namespace {
 // The most one send call offers while draining the queue.
 constexpr std::size_t kFlushChunk = 1024 * 1024;
 
-bool WouldBlock(int code)
-{
+bool WouldBlock(int code) {
     return code == EAGAIN || code == EWOULDBLOCK;
 }
 
 // One send call, retried on EINTR. Returns the count sent, 0 when it would block, -1 on failure.
-ssize_t SendOnce(int fd, const char* data, std::size_t count)
-{
+ssize_t SendOnce(int fd, const char* data, std::size_t count) {
     for (;;) {
         const ssize_t sent = ::send(fd, data, count, MSG_NOSIGNAL);
         if (sent >= 0)
@@ -37,8 +35,7 @@ ssize_t SendOnce(int fd, const char* data, std::size_t count)
     }
 }
 
-int PendingError(int fd)
-{
+int PendingError(int fd) {
     int code = 0;
     socklen_t length = sizeof code;
     if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &length) != 0)
@@ -51,8 +48,7 @@ int PendingError(int fd)
 TCustomWinSocket::TCustomWinSocket(int fd, State initial, SocketEventSink& sink)
     : fd_(fd)
     , state_(fd < 0 ? State::Closed : initial)
-    , sink_(sink)
-{
+    , sink_(sink) {
     if (state_ == State::Closed)
         return;
     try {
@@ -65,21 +61,18 @@ TCustomWinSocket::TCustomWinSocket(int fd, State initial, SocketEventSink& sink)
         RememberPeer();
 }
 
-TCustomWinSocket::~TCustomWinSocket()
-{
+TCustomWinSocket::~TCustomWinSocket() {
     CloseSilently();
 }
 
-int TCustomWinSocket::ReceiveLength() const
-{
+int TCustomWinSocket::ReceiveLength() const {
     int pending = 0;
     if (state_ != State::Open || ioctl(fd_, FIONREAD, &pending) != 0)
         return 0;
     return std::min(pending, kReadChunk);
 }
 
-int TCustomWinSocket::ReceiveBuf(char* buffer, int count)
-{
+int TCustomWinSocket::ReceiveBuf(char* buffer, int count) {
     if (state_ != State::Open || count <= 0)
         return 0;
     for (;;) {
@@ -94,8 +87,7 @@ int TCustomWinSocket::ReceiveBuf(char* buffer, int count)
     }
 }
 
-int TCustomWinSocket::SendBuf(const char* buffer, int count)
-{
+int TCustomWinSocket::SendBuf(const char* buffer, int count) {
     if (state_ != State::Open || count <= 0)
         return 0;
     std::size_t sent = 0;
@@ -122,23 +114,20 @@ int TCustomWinSocket::SendBuf(const char* buffer, int count)
     return count;
 }
 
-void TCustomWinSocket::DiscardPending()
-{
+void TCustomWinSocket::DiscardPending() {
     char buffer[4096];
     while (ReceiveLength() > 0 && ReceiveBuf(buffer, sizeof buffer) > 0) {
     }
 }
 
-void TCustomWinSocket::Close()
-{
+void TCustomWinSocket::Close() {
     if (state_ == State::Closed)
         return;
     CloseSilently();
     sink_.SocketClosed(*this);
 }
 
-void TCustomWinSocket::CloseSilently()
-{
+void TCustomWinSocket::CloseSilently() {
     if (state_ == State::Closed)
         return;
     if (state_ == State::Open && !queue_.IsEmpty())
@@ -149,14 +138,12 @@ void TCustomWinSocket::CloseSilently()
     ReleaseDescriptor();
 }
 
-void TCustomWinSocket::FailConnect(int code)
-{
+void TCustomWinSocket::FailConnect(int code) {
     if (state_ == State::Connecting)
         FailAsync(eeConnect, code);
 }
 
-void TCustomWinSocket::Ready(std::uint32_t events)
-{
+void TCustomWinSocket::Ready(std::uint32_t events) {
     const auto self = shared_from_this(); // a handler may release this connection
     HandlerGuard::Run([&] {
         if (state_ == State::Connecting) {
@@ -178,8 +165,7 @@ void TCustomWinSocket::Ready(std::uint32_t events)
     });
 }
 
-void TCustomWinSocket::FinishConnect()
-{
+void TCustomWinSocket::FinishConnect() {
     const int code = deferredConnectError_ ? deferredConnectError_ : PendingError(fd_);
     if (code != 0) {
         FailAsync(eeConnect, code);
@@ -191,8 +177,7 @@ void TCustomWinSocket::FinishConnect()
     sink_.SocketConnected(*this);
 }
 
-void TCustomWinSocket::HandleReadable()
-{
+void TCustomWinSocket::HandleReadable() {
     int pending = 0;
     if (ioctl(fd_, FIONREAD, &pending) == 0 && pending > 0) {
         sink_.SocketRead(*this);
@@ -212,8 +197,7 @@ void TCustomWinSocket::HandleReadable()
         FailAsync(eeDisconnect, errno);
 }
 
-void TCustomWinSocket::HandleHangUp()
-{
+void TCustomWinSocket::HandleHangUp() {
     const int code = PendingError(fd_);
     if (code != 0)
         FailAsync(eeDisconnect, code);
@@ -221,8 +205,7 @@ void TCustomWinSocket::HandleHangUp()
         Close();
 }
 
-void TCustomWinSocket::Flush()
-{
+void TCustomWinSocket::Flush() {
     while (!queue_.IsEmpty()) {
         const ssize_t sent = SendOnce(fd_, queue_.Data(), std::min(queue_.Size(), kFlushChunk));
         if (sent < 0) {
@@ -237,8 +220,7 @@ void TCustomWinSocket::Flush()
 }
 
 // A call failed: the error event, then the close with its disconnect report, then the raise.
-void TCustomWinSocket::FailCall(TErrorEvent event, int code, const char* api)
-{
+void TCustomWinSocket::FailCall(TErrorEvent event, int code, const char* api) {
     sink_.SocketError(*this, event, code);
     Close();
     if (code != 0)
@@ -246,31 +228,27 @@ void TCustomWinSocket::FailCall(TErrorEvent event, int code, const char* api)
 }
 
 // A failure signalled by a notification: the same order, with the asynchronous text.
-void TCustomWinSocket::FailAsync(TErrorEvent event, int code)
-{
+void TCustomWinSocket::FailAsync(TErrorEvent event, int code) {
     sink_.SocketError(*this, event, code);
     Close();
     if (code != 0)
         throw ESocketError::Asynchronous(code);
 }
 
-void TCustomWinSocket::UpdateInterest()
-{
+void TCustomWinSocket::UpdateInterest() {
     if (state_ != State::Open)
         return;
     SocketPoller::Instance().Modify(fd_, queue_.IsEmpty() ? EPOLLIN : (EPOLLIN | EPOLLOUT));
 }
 
-void TCustomWinSocket::ReleaseDescriptor()
-{
+void TCustomWinSocket::ReleaseDescriptor() {
     // close() may report EINTR or EIO, but the descriptor is released either way on Linux;
     // retrying could close a descriptor that another thread has just been given.
     ::close(fd_);
     fd_ = -1;
 }
 
-void TCustomWinSocket::RememberPeer()
-{
+void TCustomWinSocket::RememberPeer() {
     sockaddr_in address{};
     socklen_t length = sizeof address;
     if (getpeername(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)

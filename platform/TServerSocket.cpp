@@ -22,35 +22,29 @@ constexpr int kAcceptsPerPass = 64;
 // resumes it sooner.
 constexpr int kAcceptRetryMs = 50;
 
-bool OutOfDescriptors(int code)
-{
+bool OutOfDescriptors(int code) {
     return code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM;
 }
 
-void CloseQuietly(int fd)
-{
+void CloseQuietly(int fd) {
     ::close(fd); // nothing useful can be done about a failure on this path
 }
-
 
 } // namespace
 
 TServerSocket::TServerSocket(QObject* parent)
     : QObject(parent)
-    , resumeTimer_(new QTimer(this))
-{
+    , resumeTimer_(new QTimer(this)) {
     resumeTimer_->setSingleShot(true);
     resumeTimer_->setInterval(kAcceptRetryMs);
     connect(resumeTimer_, &QTimer::timeout, this, &TServerSocket::ResumeAccepting);
 }
 
-TServerSocket::~TServerSocket()
-{
+TServerSocket::~TServerSocket() {
     Close();
 }
 
-void TServerSocket::SetActive(bool active)
-{
+void TServerSocket::SetActive(bool active) {
     if (active == Active())
         return;
     if (active)
@@ -59,8 +53,7 @@ void TServerSocket::SetActive(bool active)
         Close();
 }
 
-void TServerSocket::SetPort(int port)
-{
+void TServerSocket::SetPort(int port) {
     if (port == port_)
         return;
     if (Active())
@@ -68,8 +61,7 @@ void TServerSocket::SetPort(int port)
     port_ = port;
 }
 
-void TServerSocket::Open()
-{
+void TServerSocket::Open() {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         throw ESocketError::CannotCreate();
@@ -107,8 +99,7 @@ void TServerSocket::Open()
     acceptPaused_ = false;
 }
 
-void TServerSocket::Close()
-{
+void TServerSocket::Close() {
     // Release every connection without its handler, then the listener.
     auto closing = std::move(connections_);
     connections_.clear();
@@ -123,13 +114,11 @@ void TServerSocket::Close()
     localPort_ = 0;
 }
 
-void TServerSocket::Ready(std::uint32_t)
-{
+void TServerSocket::Ready(std::uint32_t) {
     AcceptPending();
 }
 
-void TServerSocket::AcceptPending()
-{
+void TServerSocket::AcceptPending() {
     for (int taken = 0; taken < kAcceptsPerPass && listenFd_ >= 0; ++taken) {
         const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd >= 0) {
@@ -144,11 +133,11 @@ void TServerSocket::AcceptPending()
     }
 }
 
-void TServerSocket::Accept(int fd)
-{
+void TServerSocket::Accept(int fd) {
     std::shared_ptr<TCustomWinSocket> connection;
     try {
-        connection = std::make_shared<TCustomWinSocket>(fd, TCustomWinSocket::State::Open, static_cast<SocketEventSink&>(*this));
+        connection = std::make_shared<TCustomWinSocket>(fd, TCustomWinSocket::State::Open,
+                                                        static_cast<SocketEventSink&>(*this));
     } catch (...) {
         return; // the constructor has released the descriptor; the peer sees the close
     }
@@ -163,8 +152,7 @@ void TServerSocket::Accept(int fd)
 
 // With no descriptor to spare, accept() would fail at once on every pass and spin the CPU. The
 // pending connections stay queued by the system until a descriptor frees up.
-void TServerSocket::PauseAccepting()
-{
+void TServerSocket::PauseAccepting() {
     if (acceptPaused_)
         return;
     acceptPaused_ = true;
@@ -172,8 +160,7 @@ void TServerSocket::PauseAccepting()
     resumeTimer_->start();
 }
 
-void TServerSocket::ResumeAccepting()
-{
+void TServerSocket::ResumeAccepting() {
     if (!acceptPaused_ || listenFd_ < 0)
         return;
     acceptPaused_ = false;
@@ -181,22 +168,19 @@ void TServerSocket::ResumeAccepting()
     SocketPoller::Instance().Modify(listenFd_, EPOLLIN);
 }
 
-void TServerSocket::SocketRead(TCustomWinSocket& socket)
-{
+void TServerSocket::SocketRead(TCustomWinSocket& socket) {
     if (OnClientRead)
         OnClientRead(&socket);
     else
         socket.DiscardPending();
 }
 
-void TServerSocket::SocketError(TCustomWinSocket& socket, TErrorEvent event, int& code)
-{
+void TServerSocket::SocketError(TCustomWinSocket& socket, TErrorEvent event, int& code) {
     if (OnClientError)
         OnClientError(&socket, event, code);
 }
 
-void TServerSocket::SocketClosed(TCustomWinSocket& socket)
-{
+void TServerSocket::SocketClosed(TCustomWinSocket& socket) {
     // Keep the connection alive through its handler, then release it.
     const auto found = std::find_if(connections_.begin(), connections_.end(),
                                     [&](const auto& connection) { return connection.get() == &socket; });

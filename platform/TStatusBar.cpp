@@ -5,8 +5,9 @@
 
 namespace platform {
 
-TStatusBar::TStatusBar(QWidget* parent) : QFrame(parent), label_(new QLabel(this))
-{
+TStatusBar::TStatusBar(QWidget* parent)
+    : QFrame(parent)
+    , label_(new QLabel(this)) {
     setFrameShape(QFrame::StyledPanel);
     setFrameShadow(QFrame::Sunken);
     label_->setTextFormat(Qt::PlainText); // texts may quote what peers sent
@@ -16,13 +17,11 @@ TStatusBar::TStatusBar(QWidget* parent) : QFrame(parent), label_(new QLabel(this
     layout->addWidget(label_);
 }
 
-void TStatusBar::SetSimpleText(const QString& text)
-{
+void TStatusBar::SetSimpleText(const QString& text) {
     label_->setText(text);
 }
 
-QString TStatusBar::SimpleText() const
-{
+QString TStatusBar::SimpleText() const {
     return label_->text();
 }
 

@@ -6,15 +6,13 @@
 
 namespace platform {
 
-void MakeToolWindow(QWidget* window, const QSize& clientSize)
-{
+void MakeToolWindow(QWidget* window, const QSize& clientSize) {
     window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint);
     window->setFixedSize(clientSize);
 }
 
-void CenterOnScreen(QWidget* window)
-{
+void CenterOnScreen(QWidget* window) {
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return;
@@ -23,8 +21,7 @@ void CenterOnScreen(QWidget* window)
     window->move(frame.topLeft());
 }
 
-void SetBounds(QWidget* widget, int left, int top, int width, int height)
-{
+void SetBounds(QWidget* widget, int left, int top, int width, int height) {
     widget->setGeometry(left, top, width, height);
 }
 

@@ -10,8 +10,7 @@ namespace testsupport {
 // them, for as long as it lives.
 class BoxRecorder {
 public:
-    BoxRecorder()
-    {
+    BoxRecorder() {
         platform::BoxPresenter::SetRecorder([this](const platform::ShownBox& box) { boxes.append(box); });
     }
     ~BoxRecorder() { platform::BoxPresenter::SetRecorder(nullptr); }
@@ -20,8 +19,7 @@ public:
 
     QList<platform::ShownBox> boxes;
 
-    QStringList Texts() const
-    {
+    QStringList Texts() const {
         QStringList texts;
         for (const auto& box : boxes)
             texts.append(box.text);

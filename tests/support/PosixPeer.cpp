@@ -5,9 +5,9 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <netinet/in.h>
 #include <poll.h>
-#include <limits>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,8 +16,7 @@ namespace testsupport {
 
 namespace {
 
-sockaddr_in Loopback(std::uint16_t port)
-{
+sockaddr_in Loopback(std::uint16_t port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -26,8 +25,7 @@ sockaddr_in Loopback(std::uint16_t port)
 }
 
 // Waits a short while for fd to become readable, letting the Qt event loop run in between.
-bool WaitReadable(int fd, QDeadlineTimer& deadline)
-{
+bool WaitReadable(int fd, QDeadlineTimer& deadline) {
     while (!deadline.hasExpired()) {
         pollfd entry{fd, POLLIN, 0};
         if (::poll(&entry, 1, 5) > 0)
@@ -39,18 +37,17 @@ bool WaitReadable(int fd, QDeadlineTimer& deadline)
 
 } // namespace
 
-PosixPeer::~PosixPeer()
-{
+PosixPeer::~PosixPeer() {
     Close();
 }
 
-PosixPeer::PosixPeer(PosixPeer&& other) noexcept : fd_(other.fd_), pending_(std::move(other.pending_))
-{
+PosixPeer::PosixPeer(PosixPeer&& other) noexcept
+    : fd_(other.fd_)
+    , pending_(std::move(other.pending_)) {
     other.fd_ = -1;
 }
 
-PosixPeer& PosixPeer::operator=(PosixPeer&& other) noexcept
-{
+PosixPeer& PosixPeer::operator=(PosixPeer&& other) noexcept {
     if (this != &other) {
         Close();
         fd_ = other.fd_;
@@ -60,8 +57,7 @@ PosixPeer& PosixPeer::operator=(PosixPeer&& other) noexcept
     return *this;
 }
 
-PosixPeer PosixPeer::Connect(std::uint16_t port)
-{
+PosixPeer PosixPeer::Connect(std::uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         throw std::runtime_error("socket failed");
@@ -73,11 +69,11 @@ PosixPeer PosixPeer::Connect(std::uint16_t port)
     return PosixPeer(fd);
 }
 
-bool PosixPeer::Send(const QByteArray& bytes)
-{
+bool PosixPeer::Send(const QByteArray& bytes) {
     qsizetype offset = 0;
     while (offset < bytes.size()) {
-        const ssize_t sent = ::send(fd_, bytes.constData() + offset, size_t(bytes.size() - offset), MSG_NOSIGNAL);
+        const ssize_t sent =
+            ::send(fd_, bytes.constData() + offset, size_t(bytes.size() - offset), MSG_NOSIGNAL);
         if (sent < 0) {
             if (errno == EINTR)
                 continue;
@@ -88,8 +84,7 @@ bool PosixPeer::Send(const QByteArray& bytes)
     return true;
 }
 
-QByteArray PosixPeer::ReceiveAtLeast(qsizetype count, int timeoutMs)
-{
+QByteArray PosixPeer::ReceiveAtLeast(qsizetype count, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     char buffer[65536];
     while (pending_.size() < count && WaitReadable(fd_, deadline)) {
@@ -103,13 +98,11 @@ QByteArray PosixPeer::ReceiveAtLeast(qsizetype count, int timeoutMs)
     return result;
 }
 
-QByteArray PosixPeer::ReceiveFor(int timeoutMs)
-{
+QByteArray PosixPeer::ReceiveFor(int timeoutMs) {
     return ReceiveAtLeast(std::numeric_limits<qsizetype>::max(), timeoutMs);
 }
 
-bool PosixPeer::WaitForClose(int timeoutMs)
-{
+bool PosixPeer::WaitForClose(int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     char buffer[65536];
     while (WaitReadable(fd_, deadline)) {
@@ -122,8 +115,7 @@ bool PosixPeer::WaitForClose(int timeoutMs)
     return false;
 }
 
-void PosixPeer::Reset()
-{
+void PosixPeer::Reset() {
     if (fd_ < 0)
         return;
     const linger option{1, 0};
@@ -131,45 +123,40 @@ void PosixPeer::Reset()
     Close();
 }
 
-void PosixPeer::ShutdownWrite()
-{
+void PosixPeer::ShutdownWrite() {
     ::shutdown(fd_, SHUT_WR);
 }
 
-void PosixPeer::Close()
-{
+void PosixPeer::Close() {
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
 }
 
-PosixListener::PosixListener(int backlog)
-{
+PosixListener::PosixListener(int backlog) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = Loopback(0);
     socklen_t length = sizeof address;
     if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd_, backlog) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        ::listen(fd_, backlog) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         throw std::runtime_error("listener setup failed");
     port_ = ntohs(address.sin_port);
 }
 
-PosixListener::~PosixListener()
-{
+PosixListener::~PosixListener() {
     if (fd_ >= 0)
         ::close(fd_);
 }
 
-PosixPeer PosixListener::Accept(int timeoutMs)
-{
+PosixPeer PosixListener::Accept(int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     if (!WaitReadable(fd_, deadline))
         return PosixPeer();
     return PosixPeer(::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC));
 }
 
-std::uint16_t UnusedPort()
-{
+std::uint16_t UnusedPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = Loopback(0);
     socklen_t length = sizeof address;

@@ -11,7 +11,8 @@ namespace testsupport {
 class PosixPeer {
 public:
     PosixPeer() = default;
-    explicit PosixPeer(int fd) : fd_(fd) {}
+    explicit PosixPeer(int fd)
+        : fd_(fd) {}
     ~PosixPeer();
     PosixPeer(PosixPeer&& other) noexcept;
     PosixPeer& operator=(PosixPeer&& other) noexcept;
