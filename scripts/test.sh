@@ -14,7 +14,7 @@ ctest --test-dir build/test --output-on-failure -j"$jobs" --timeout 600
 # run at a quarter of their size: the sanitizers make every byte several times dearer.
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLINECHAT_SANITIZE=ON >/dev/null
 cmake --build build/sanitize -j"$jobs"
-LINECHAT_RELIABILITY_SCALE=0.25 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+LINECHAT_RELIABILITY_SCALE=0.25 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build/sanitize --output-on-failure -j"$jobs" --timeout 900
 
 # Each fuzz target for a bounded time (clang, with both sanitizers), starting from its seeds and

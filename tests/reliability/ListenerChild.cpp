@@ -1,7 +1,7 @@
 // A listener for tst_socketload's descriptor exhaustion case, run as a child process whose
 // descriptor limit the test lowers from outside. It prints "port <n>" once listening and
-// "accepted <count> <peer port>" after each accepted connection, reads and drops what peers send, and ends at
-// the end of its standard input.
+// "accepted <count> <peer port>" after each accepted connection, "closed <count>" after each close, reads and
+// drops what peers send, and ends at the end of its standard input.
 
 #include "TCustomWinSocket.h"
 #include "TServerSocket.h"
@@ -17,6 +17,11 @@ int main(int argc, char** argv) {
     int accepted = 0;
     server.OnAccept = [&](platform::TCustomWinSocket* socket) {
         std::printf("accepted %d %d\n", ++accepted, socket->RemotePort());
+        std::fflush(stdout);
+    };
+    int closed = 0;
+    server.OnClientDisconnect = [&](platform::TCustomWinSocket*) {
+        std::printf("closed %d\n", ++closed);
         std::fflush(stdout);
     };
     server.SetActive(true);

@@ -81,16 +81,29 @@ void tst_SocketLoad::exhaustedListenerRestsAndResumes() {
     const QByteArray portLine = child.readLine().trimmed();
     QVERIFY2(portLine.startsWith("port "), portLine.constData());
     const auto port = std::uint16_t(portLine.mid(5).toUInt());
-    int accepted = 0;
+    int accepted = 0, closed = 0;
     QSet<int> acceptedPorts;
     const auto follow = [&] {
         while (child.canReadLine()) {
             const QList<QByteArray> fields = child.readLine().trimmed().split(' ');
+            if (fields.value(0) == "closed") {
+                closed = fields.value(1).toInt();
+                continue;
+            }
             accepted = fields.value(1).toInt();
             acceptedPorts.insert(fields.value(2).toInt());
         }
     };
     connect(&child, &QProcess::readyReadStandardOutput, this, follow);
+
+    // The undefined-behaviour sanitizer needs descriptors of its own to check a type it has not
+    // seen yet; one connection served and closed before the limit shows it every type in play.
+    {
+        PosixPeer warmUp = PosixPeer::Connect(port);
+        warmUp.Send("x");
+        QVERIFY(WaitUntil([&] { return accepted == 1; }, 5000));
+    }
+    QVERIFY(WaitUntil([&] { return closed == 1; }, 5000));
 
     // Leave the child eight descriptors beyond those it has open.
     const pid_t pid = pid_t(child.processId());
@@ -101,7 +114,7 @@ void tst_SocketLoad::exhaustedListenerRestsAndResumes() {
     std::vector<int> peers;
     for (int i = 0; i < attempts; ++i)
         peers.push_back(reliability::StartConnect(port));
-    QVERIFY(WaitUntil([&] { return accepted >= 4; }, 10000));
+    QVERIFY(WaitUntil([&] { return accepted >= 5; }, 10000));
     const qint64 processorBefore = reliability::ProcessorMs(pid);
     QTest::qWait(2000); // proves that the child stays quiet while out of descriptors
     const qint64 processorSpent = reliability::ProcessorMs(pid) - processorBefore;
@@ -230,7 +243,9 @@ void tst_SocketLoad::peerThatNeverReadsIsDroppedOthersGetEverything() {
         QCOMPARE(qint64(count.received), total);
         QCOMPARE(int(count.mismatches), 0);
     }
+#ifndef __SANITIZE_ADDRESS__ // AddressSanitizer keeps freed memory in quarantine: no measure there
     QVERIFY2(peak - baseline < 40 * 1024 * 1024, "the queue of the stalled peer is bounded at 16 MiB");
+#endif
 }
 
 void tst_SocketLoad::resetStormGathersReports() {
