@@ -26,7 +26,8 @@ QString CutToBytes(const QString& line, int maxBytes) {
     qsizetype i = 0;
     while (i < line.size()) {
         // A surrogate pair is one character and is never split.
-        const qsizetype length = (line[i].isHighSurrogate() && i + 1 < line.size()) ? 2 : 1;
+        const qsizetype length =
+            (line[i].isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate()) ? 2 : 1;
         const qsizetype bytes = QByteArray(encoder.encode(QStringView(line).mid(i, length))).size();
         if (used + bytes > maxBytes)
             break;
