@@ -121,6 +121,8 @@ void tst_SocketLoad::exhaustedListenerRestsAndResumes() {
     const int acceptedWhileFull = accepted;
     qInfo("%d attempts; %d accepted before the descriptors ran out; %lld ms of processor time in 2 s",
           attempts, acceptedWhileFull, processorSpent);
+    // Otherwise the limit never bit, and the quiet above proves nothing.
+    QVERIFY2(acceptedWhileFull < attempts, "every attempt was accepted: the child never ran out");
     QVERIFY2(processorSpent < 400, qPrintable(QStringLiteral("%1 ms").arg(processorSpent)));
     QCOMPARE(child.state(), QProcess::Running);
 
