@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class PaintCounter;
 class QPlainTextEdit;
 
 namespace server {
@@ -34,8 +35,17 @@ public:
     // True once the log holds payloadBytes of received text. Cheap while reads keep coming: the
     // log is only measured when no read ran since the last check.
     bool LogHolds(std::uint64_t payloadBytes);
-    // The received text the log holds, counted; lines not starting with the prefix count as bad.
-    Tally LoggedPayload(int& badLines) const;
+    // True once the log's view has painted after the last read: what was read is on the screen.
+    bool PaintedSinceLastRead() const;
+
+    // The received text the log holds, counted and checked for each client's order.
+    struct Logged {
+        Tally tally;
+        int badLines = 0;  // lines not starting with the prefix
+        int misplaced = 0; // lines of a client shown before one it sent earlier
+        int heads = 0;     // line heads seen whole, of which misplaced were out of order
+    };
+    Logged LoggedPayload() const;
     QString LogText() const;
 
     // How long each accepted connection's handlers ran, in accept order.
@@ -45,10 +55,13 @@ public:
 private:
     void WatchReads();
     void WatchAccepts();
+    void NoteRead();
     qsizetype LogLength() const;
 
     std::unique_ptr<server::TForm1> form_;
     std::unique_ptr<QPlainTextEdit> plainLog_;
+    std::unique_ptr<PaintCounter> paints_; // of the view the received text goes to
+    int paintsAtLastRead_ = 0;
     std::uint64_t reads_ = 0;
     std::uint64_t readsAtLastCheck_ = ~std::uint64_t(0);
     std::int64_t acceptStartNs_ = 0;

@@ -13,6 +13,7 @@ public:
         bool valid = false;
         double windowMs = 0;
         double residentKiB = 0;
+        double anonymousKiB = 0; // the private part of the resident memory
     };
 
     static Sample Measure(const QString& watcher, const QString& program, const QString& display, int runs);

@@ -1,6 +1,8 @@
 // Measures a program's start from the outside, under an X server: the time from exec to the first
-// window it maps, and its resident memory once it has settled. One line per run:
-//   window_ms <ms> rss_kib <KiB>
+// window it maps, and its resident memory once it has settled, all of it and the private
+// (anonymous) part that is the program's own rather than shared library and font pages. One line
+// per run:
+//   window_ms <ms> rss_kib <KiB> anon_kib <KiB>
 //   linechat_winwatch <program> [arguments...]
 #include "Clock.h"
 
@@ -22,11 +24,13 @@ constexpr int kMapTimeoutMs = 20000;
 constexpr int kSettleMs = 1000;
 constexpr int kExitTimeoutMs = 5000;
 
-long ResidentKiB(pid_t pid) {
+// A "<name>: <n> kB" field of /proc/<pid>/status, or -1.
+long StatusKiB(pid_t pid, const std::string& name) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const std::string key = name + ':';
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
+        if (line.rfind(key, 0) == 0)
+            return std::stol(line.substr(key.size()));
     return -1;
 }
 
@@ -88,13 +92,19 @@ int main(int argc, char** argv) {
     }
     const std::int64_t mapped = WaitForMap(display);
     usleep(kSettleMs * 1000);
-    const long resident = ResidentKiB(pid);
+    const long resident = StatusKiB(pid, "VmRSS");
+    const long anonymous = StatusKiB(pid, "RssAnon");
     EndChild(pid);
     XCloseDisplay(display);
     if (mapped == 0) {
         std::fprintf(stderr, "no window within %d ms\n", kMapTimeoutMs);
         return 1;
     }
-    std::printf("window_ms %.1f rss_kib %ld\n", double(mapped - start) / 1e6, resident);
+    if (resident < 0 || anonymous < 0) {
+        std::fprintf(stderr, "no memory figures in /proc/%d/status\n", int(pid));
+        return 1;
+    }
+    std::printf("window_ms %.1f rss_kib %ld anon_kib %ld\n", double(mapped - start) / 1e6, resident,
+                anonymous);
     return 0;
 }
