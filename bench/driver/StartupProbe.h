@@ -14,6 +14,7 @@ public:
         double windowMs = 0;
         double residentKiB = 0;
         double anonymousKiB = 0; // the private part of the resident memory
+        double processorMs = 0;  // of all its threads until the window mapped
     };
 
     static Sample Measure(const QString& watcher, const QString& program, const QString& display, int runs);

@@ -78,10 +78,11 @@ QString RatioOf(const LoadRun& run, const LoadRun& other, const QString& ratio) 
 }
 
 QString StartupCell(const StartupProbe::Sample& sample) {
-    return QStringLiteral("%1 MiB; %2 MiB; %3 ms")
+    return QStringLiteral("%1 MiB; %2 MiB; %3 ms (%4 ms CPU)")
         .arg(sample.residentKiB / 1024, 0, 'f', 1)
         .arg(sample.anonymousKiB / 1024, 0, 'f', 1)
-        .arg(sample.windowMs, 0, 'f', 0);
+        .arg(sample.windowMs, 0, 'f', 0)
+        .arg(sample.processorMs, 0, 'f', 0);
 }
 
 QString Rate(double perSecond, const QString& unit) {
@@ -550,13 +551,15 @@ void Suite::Idle() {
         const double resident = idle.residentKiB / bare.residentKiB;
         const double anonymous = idle.anonymousKiB / bare.anonymousKiB;
         const double start = idle.windowMs / bare.windowMs;
+        const double processor = idle.processorMs / bare.processorMs;
         table_.Add(
             {QStringLiteral("B7 idle `%1`: resident memory; its private part; exec to first map").arg(name),
              StartupCell(idle), QStringLiteral("bare window, one CJK label: ") + StartupCell(bare),
-             QStringLiteral("%1×; %2×; %3×")
+             QStringLiteral("%1×; %2×; %3× (CPU %4×)")
                  .arg(resident, 0, 'f', 2)
                  .arg(anonymous, 0, 'f', 2)
-                 .arg(start, 0, 'f', 2),
+                 .arg(start, 0, 'f', 2)
+                 .arg(processor, 0, 'f', 2),
              QStringLiteral("within 1.2× for all three"),
              Met(resident <= kStartupTarget && anonymous <= kStartupTarget && start <= kStartupTarget)});
     }
