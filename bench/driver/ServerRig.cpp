@@ -81,11 +81,14 @@ void ServerRig::UsePlainLog() {
     plainLog_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     plainLog_->resize(form_->Memo1->size());
     plainLog_->show();
-    paints_ = std::make_unique<PaintCounter>(plainLog_->viewport());
     form_->ServerSocket1->OnClientRead = [this](platform::TCustomWinSocket* socket) {
         plainLog_->appendPlainText(kReceivedPrefix + common::ReadPendingText(socket));
         NoteRead();
     };
+}
+
+bool ServerRig::ShowsAll(std::uint64_t payloadBytes) {
+    return LogHolds(payloadBytes) && (plainLog_ || PaintedSinceLastRead());
 }
 
 bool ServerRig::LogHolds(std::uint64_t payloadBytes) {

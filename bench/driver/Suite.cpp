@@ -272,8 +272,8 @@ LoadRun Suite::IntoBareReader(const Load& load, std::uint64_t bytes) {
     return {true, (done[2].toLongLong() - sent.startNs) / 1e9, 0, 0, (cpuEnd - cpuStart) / 1e9};
 }
 
-// The clock and the stall probe stop once the log's view has painted what was read last: the
-// plain log lays out as it appends, the log box when it paints, and both count in full.
+// The clock and the stall probe stop once the log shows every byte: the plain log lays out as it
+// appends, the log box when it next paints, and both count in full.
 LoadRun Suite::IntoServer(const Load& load, const Tally& expected, bool plain) {
     ServerRig rig;
     if (plain)
@@ -298,8 +298,7 @@ LoadRun Suite::IntoServer(const Load& load, const Tally& expected, bool plain) {
     crowd.Send(load.command);
     const GeneratorCrowd::Sent sent = crowd.WaitSent(kLoadBoundMs);
     const bool complete =
-        sent.complete &&
-        WaitUntil([&] { return rig.LogHolds(expected.bytes) && rig.PaintedSinceLastRead(); }, kLoadBoundMs);
+        sent.complete && WaitUntil([&] { return rig.ShowsAll(expected.bytes); }, kLoadBoundMs);
     const std::int64_t end = NowNs();
     const double cpuSeconds = (ThreadCpuNs() - cpuStart) / 1e9;
     stalls.Stop();
@@ -346,9 +345,8 @@ void Suite::LongTexts() {
         stalls.Start();
         generator.Send(QStringLiteral("blob %1").arg(bytes));
         const QStringList sent = generator.NextAnswer(kLoadBoundMs);
-        // As in B1 and B2: until the view has painted what was read last.
-        const bool complete = WaitUntil(
-            [&] { return rig.LogHolds(expected.bytes) && rig.PaintedSinceLastRead(); }, kLoadBoundMs);
+        // As in B1 and B2: until the log box has painted what was read last.
+        const bool complete = WaitUntil([&] { return rig.ShowsAll(expected.bytes); }, kLoadBoundMs);
         const double seconds = (NowNs() - sent.value(2).toLongLong()) / 1e9;
         stalls.Stop();
         if (!complete ||
@@ -537,13 +535,17 @@ void Suite::Idle() {
         table_.Note(QStringLiteral("B7 not run: no X display given (--display)."));
         return;
     }
-    constexpr int kRuns = 5;
-    const QString watcher = Program(QStringLiteral("linechat_winwatch"));
-    const StartupProbe::Sample bare = StartupProbe::Measure(
-        watcher, Program(QStringLiteral("linechat_bare_window")), options_.display, kRuns);
-    for (const QString& name : {QStringLiteral("server"), QStringLiteral("client")}) {
-        const QString program = options_.binDir + QStringLiteral("/../%1/%1").arg(name);
-        const StartupProbe::Sample idle = StartupProbe::Measure(watcher, program, options_.display, kRuns);
+    constexpr int kRuns = 9;
+    const QStringList names = {QStringLiteral("server"), QStringLiteral("client")};
+    QStringList programs = {Program(QStringLiteral("linechat_bare_window"))};
+    for (const QString& name : names)
+        programs.append(options_.binDir + QStringLiteral("/../%1/%1").arg(name));
+    const std::vector<StartupProbe::Sample> samples = StartupProbe::MeasureInTurn(
+        Program(QStringLiteral("linechat_winwatch")), programs, options_.display, kRuns);
+    const StartupProbe::Sample& bare = samples[0];
+    for (qsizetype index = 0; index < names.size(); ++index) {
+        const QString& name = names[index];
+        const StartupProbe::Sample& idle = samples[std::size_t(index) + 1];
         if (!bare.valid || !idle.valid) {
             table_.Fail(QStringLiteral("B7: %1 or the bare window showed no window").arg(name));
             continue;
