@@ -190,17 +190,18 @@ void Suite::FanIn() {
                                .arg(size)
                                .arg(perSend)
                                .arg(processes);
-    table_.Add({figure + QStringLiteral(" (vs plain log)"),
-                Seconds(log.seconds) + QStringLiteral(", ") +
-                    Rate(linesPerSecond, QStringLiteral("lines/s")) + QStringLiteral("; ") +
-                    CpuPerLine(log, totalLines),
-                QStringLiteral("plain QPlainTextEdit: ") + Finished(plain) + QStringLiteral("; ") +
-                    CpuPerLine(plain, totalLines),
-                RatioOf(log, plain,
-                        Times(plain.seconds / log.seconds) + QStringLiteral(" faster; ") +
-                            Times(plain.cpuSeconds / log.cpuSeconds) + QStringLiteral(" less CPU")),
-                QStringLiteral("≥ 10× faster; ≥ 200 k lines/s"),
-                Met(log.complete && plain.seconds / log.seconds >= 10 && linesPerSecond >= 200000)});
+    table_.Add(
+        {figure + QStringLiteral(" (vs plain log)"),
+         Seconds(log.seconds) + QStringLiteral(", ") + Rate(linesPerSecond, QStringLiteral("lines/s")) +
+             QStringLiteral("; ") + CpuPerLine(log, totalLines),
+         QStringLiteral("plain QPlainTextEdit: ") + Finished(plain) + QStringLiteral("; ") +
+             CpuPerLine(plain, totalLines),
+         RatioOf(log, plain,
+                 Times(plain.seconds / log.seconds) + QStringLiteral(" faster; ") +
+                     Times(plain.cpuSeconds / log.cpuSeconds) + QStringLiteral(" less CPU")),
+         QStringLiteral("≥ 10× faster; ≥ 200 k lines/s"),
+         plain.complete ? Met(log.complete && plain.seconds / log.seconds >= 10 && linesPerSecond >= 200000)
+                        : QStringLiteral("NO (the baseline did not finish)")});
     table_.Add({figure + QStringLiteral(" (vs wire)"),
                 Seconds(log.seconds) + QStringLiteral("; ") + CpuPerLine(log, totalLines),
                 QStringLiteral("bare epoll reader: ") + Finished(bare) + QStringLiteral("; ") +
