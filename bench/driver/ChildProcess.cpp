@@ -34,6 +34,17 @@ QStringList ChildProcess::NextAnswer(int timeoutMs) {
     return QString::fromUtf8(lines_.takeFirst()).split(u' ', Qt::SkipEmptyParts);
 }
 
+QString ChildProcess::EndText() const {
+    if (process_.error() == QProcess::FailedToStart)
+        return QStringLiteral("did not start (%1)").arg(process_.errorString());
+    if (Running())
+        return QStringLiteral("still running");
+    // On a crash the exit code holds the signal's number.
+    return process_.exitStatus() == QProcess::CrashExit
+               ? QStringLiteral("killed by signal %1").arg(process_.exitCode())
+               : QStringLiteral("exited with code %1").arg(process_.exitCode());
+}
+
 QString ChildProcess::ErrorText() {
     return QString::fromLocal8Bit(process_.readAllStandardError()).simplified();
 }

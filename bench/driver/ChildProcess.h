@@ -23,6 +23,8 @@ public:
     bool Running() const { return process_.state() != QProcess::NotRunning; }
     qint64 Pid() const { return process_.processId(); }
     int ExitCode() const { return process_.exitCode(); }
+    // How the process ended, or why it did not start, in words.
+    QString EndText() const;
     // What the process wrote on its error output, on one line.
     QString ErrorText();
     void Stop();

@@ -42,11 +42,15 @@ int PlainAppend::RunChild(std::size_t bytes) {
 PlainAppend::Result PlainAppend::Measure(const QString& program, std::size_t bytes, int boundMs) {
     ChildProcess child;
     if (!child.Start(program, {QStringLiteral("--plain-append"), QString::number(bytes)}))
-        return {};
+        return {Outcome::Failed, 0, 0, child.EndText()};
     const QStringList answer = child.NextAnswer(boundMs);
-    if (answer.size() < 3 || answer[0] != QStringLiteral("plain"))
-        return {}; // the child is killed when it goes out of scope
-    return {true, answer[1].toDouble() / 1e9, answer[2].toDouble() / 1e6};
+    if (answer.size() >= 3 && answer[0] == QStringLiteral("plain"))
+        return {Outcome::Finished, answer[1].toDouble() / 1e9, answer[2].toDouble() / 1e6, QString()};
+    if (answer.isEmpty() && child.Running())
+        return {Outcome::StillRunning, 0, 0, QString()}; // killed when it goes out of scope
+    const QString said = (answer.join(u' ') + u' ' + child.ErrorText()).trimmed().left(200);
+    return {Outcome::Failed, 0, 0,
+            child.EndText() + (said.isEmpty() ? QString() : QStringLiteral(": ") + said)};
 }
 
 } // namespace bench

@@ -10,10 +10,16 @@ namespace bench {
 // minutes, and one call cannot be interrupted, so it runs in a child process under a time bound.
 class PlainAppend {
 public:
+    enum class Outcome {
+        Finished,
+        StillRunning, // the bound ran out while the child was at work
+        Failed        // it did not start, or ended without its figures
+    };
     struct Result {
-        bool finished = false;
+        Outcome outcome = Outcome::Failed;
         double seconds = 0;
         double worstStallMs = 0;
+        QString failure; // how the child ended, and what it said, when it failed
     };
 
     // In the child: appends, shows, and prints "plain <total ns> <worst step ns>".

@@ -11,9 +11,12 @@ QString ResultTable::Markdown(const QString& heading) const {
                     .arg(row.figure, row.measured, row.baseline, row.ratio, row.target, row.met);
     if (!notes_.isEmpty())
         text += u'\n' + notes_.join(u'\n') + u'\n';
-    text += failures_.isEmpty()
-                ? QStringLiteral("\nChecks: every byte accounted for.\n")
-                : QStringLiteral("\nCHECKS FAILED:\n- ") + failures_.join(QStringLiteral("\n- ")) + u'\n';
+    if (!failures_.isEmpty())
+        text += QStringLiteral("\nCHECKS FAILED:\n- ") + failures_.join(QStringLiteral("\n- ")) + u'\n';
+    else if (byteChecks_ > 0)
+        text +=
+            QStringLiteral("\nChecks (%1 logs): every byte accounted for, each client's lines in order.\n")
+                .arg(byteChecks_);
     return text;
 }
 

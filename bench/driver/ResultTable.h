@@ -22,6 +22,8 @@ public:
     void Note(const QString& note) { notes_.append(note); }
     // A check that failed: the figure beside it cannot be trusted.
     void Fail(const QString& check) { failures_.append(check); }
+    // A check of every byte received that ran, whatever it found.
+    void CountByteCheck() { ++byteChecks_; }
     bool ChecksPassed() const { return failures_.isEmpty(); }
 
     QString Markdown(const QString& heading) const;
@@ -30,6 +32,7 @@ private:
     std::vector<Row> rows_;
     QStringList notes_;
     QStringList failures_;
+    int byteChecks_ = 0;
 };
 
 } // namespace bench

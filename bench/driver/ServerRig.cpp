@@ -2,6 +2,8 @@
 
 #include "Clock.h"
 #include "LineExchange.h"
+#include "LineOrder.h"
+#include "PaintCounter.h"
 #include "TLogBox.h"
 #include "TServerSocket.h"
 #include "Unit1.h"
@@ -26,6 +28,7 @@ ServerRig::ServerRig()
     form_->show();
     if (!form_->StartListening(QStringLiteral("0")))
         throw std::runtime_error("the server refused port 0");
+    paints_ = std::make_unique<PaintCounter>(form_->Memo1->viewport());
     WatchReads();
     WatchAccepts();
 }
@@ -43,9 +46,18 @@ int ServerRig::Listed() const {
 void ServerRig::WatchReads() {
     auto handler = form_->ServerSocket1->OnClientRead;
     form_->ServerSocket1->OnClientRead = [this, handler](platform::TCustomWinSocket* socket) {
-        ++reads_;
         handler(socket);
+        NoteRead();
     };
+}
+
+void ServerRig::NoteRead() {
+    ++reads_;
+    paintsAtLastRead_ = paints_->paints;
+}
+
+bool ServerRig::PaintedSinceLastRead() const {
+    return paints_->paints > paintsAtLastRead_;
 }
 
 void ServerRig::WatchAccepts() {
@@ -70,9 +82,13 @@ void ServerRig::UsePlainLog() {
     plainLog_->resize(form_->Memo1->size());
     plainLog_->show();
     form_->ServerSocket1->OnClientRead = [this](platform::TCustomWinSocket* socket) {
-        ++reads_;
         plainLog_->appendPlainText(kReceivedPrefix + common::ReadPendingText(socket));
+        NoteRead();
     };
+}
+
+bool ServerRig::ShowsAll(std::uint64_t payloadBytes) {
+    return LogHolds(payloadBytes) && (plainLog_ || PaintedSinceLastRead());
 }
 
 bool ServerRig::LogHolds(std::uint64_t payloadBytes) {
@@ -92,19 +108,23 @@ QString ServerRig::LogText() const {
     return plainLog_ ? plainLog_->toPlainText() + u'\n' : form_->Memo1->Text();
 }
 
-Tally ServerRig::LoggedPayload(int& badLines) const {
-    Tally tally;
-    badLines = 0;
+ServerRig::Logged ServerRig::LoggedPayload() const {
+    Logged logged;
+    LineOrder order;
     const QString text = LogText();
     for (QStringView line : QStringView(text).split(u'\n', Qt::SkipEmptyParts)) {
         if (!line.startsWith(kReceivedPrefix)) {
-            ++badLines;
+            ++logged.badLines;
             continue;
         }
-        for (QChar c : line.mid(kReceivedPrefix.size()))
-            tally.AddChar(c.unicode());
+        const QStringView received = line.mid(kReceivedPrefix.size());
+        for (QChar c : received)
+            logged.tally.AddChar(c.unicode());
+        order.Add(received);
     }
-    return tally;
+    logged.misplaced = order.Misplaced();
+    logged.heads = order.HeadsSeen();
+    return logged;
 }
 
 } // namespace bench

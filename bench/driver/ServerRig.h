@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class PaintCounter;
 class QPlainTextEdit;
 
 namespace server {
@@ -31,11 +32,21 @@ public:
 
     // The baseline: one QPlainTextEdit::appendPlainText per received text, the rest unchanged.
     void UsePlainLog();
-    // True once the log holds payloadBytes of received text. Cheap while reads keep coming: the
-    // log is only measured when no read ran since the last check.
-    bool LogHolds(std::uint64_t payloadBytes);
-    // The received text the log holds, counted; lines not starting with the prefix count as bad.
-    Tally LoggedPayload(int& badLines) const;
+    // True once the log holds payloadBytes of received text and, for the log box, its view has
+    // painted after the last read: the log box lays out only when it paints. The plain log lays
+    // out as it appends; its paint is not waited for, since text appended below its view may
+    // never be painted. Cheap while reads keep coming: the log is only measured when no read ran
+    // since the last check.
+    bool ShowsAll(std::uint64_t payloadBytes);
+
+    // The received text the log holds, counted and checked for each client's order.
+    struct Logged {
+        Tally tally;
+        int badLines = 0;  // lines not starting with the prefix
+        int misplaced = 0; // lines of a client shown before one it sent earlier
+        int heads = 0;     // line heads seen whole, of which misplaced were out of order
+    };
+    Logged LoggedPayload() const;
     QString LogText() const;
 
     // How long each accepted connection's handlers ran, in accept order.
@@ -45,10 +56,15 @@ public:
 private:
     void WatchReads();
     void WatchAccepts();
+    void NoteRead();
+    bool LogHolds(std::uint64_t payloadBytes);
+    bool PaintedSinceLastRead() const;
     qsizetype LogLength() const;
 
     std::unique_ptr<server::TForm1> form_;
     std::unique_ptr<QPlainTextEdit> plainLog_;
+    std::unique_ptr<PaintCounter> paints_; // of the log box's view
+    int paintsAtLastRead_ = 0;
     std::uint64_t reads_ = 0;
     std::uint64_t readsAtLastCheck_ = ~std::uint64_t(0);
     std::int64_t acceptStartNs_ = 0;

@@ -4,8 +4,10 @@
 #include "ChildProcess.h"
 #include "Clock.h"
 #include "EventWait.h"
+#include "GeneratorCrowd.h"
 #include "LatenessProbe.h"
 #include "PlainAppend.h"
+#include "ProcessCpu.h"
 #include "ProcessMemory.h"
 #include "ServerRig.h"
 #include "StartupProbe.h"
@@ -28,8 +30,10 @@ namespace {
 // Time bounds: a baseline that needs longer is reported as slower than the bound.
 constexpr int kLoadBoundMs = 120000;
 constexpr int kPlainBlobBoundMs = 30000;
+constexpr int kSmallPlainBlobBoundMs = 5000;
 constexpr int kConnectBoundMs = 120000;
 constexpr double kStallTargetMs = 50;
+constexpr double kStartupTarget = 1.2; // of the bare window, for each start-up figure
 constexpr qint64 kLogBoxDefaultBound = qint64(64) * 1024 * 1024;
 
 QString Seconds(double seconds) {
@@ -43,6 +47,42 @@ QString Times(double ratio) {
 
 QString Met(bool met) {
     return met ? QStringLiteral("yes") : QStringLiteral("NO");
+}
+
+// "Within N× of a floor" is judged only while the floor is faster than what it is the floor of; a
+// floor that did not run fails the row.
+QString MetAgainstFloor(double seconds, double floorSeconds, bool floorRan, double factor) {
+    if (!floorRan)
+        return QStringLiteral("NO (the floor did not run)");
+    if (floorSeconds > seconds)
+        return QStringLiteral("—");
+    return Met(seconds <= factor * floorSeconds);
+}
+
+QString MetAgainstFloor(const LoadRun& run, const LoadRun& floor, double factor) {
+    return MetAgainstFloor(run.seconds, floor.seconds, floor.complete && run.complete, factor);
+}
+
+QString Finished(const LoadRun& run) {
+    return run.complete ? Seconds(run.seconds) : QStringLiteral("failed (see the checks)");
+}
+
+QString CpuPerLine(const LoadRun& run, double lines) {
+    return run.complete ? QStringLiteral("%1 µs CPU per line").arg(run.cpuSeconds * 1e6 / lines, 0, 'f', 2)
+                        : QStringLiteral("no CPU figure");
+}
+
+// A ratio between two runs, shown only when both ran to the end.
+QString RatioOf(const LoadRun& run, const LoadRun& other, const QString& ratio) {
+    return run.complete && other.complete ? ratio : QStringLiteral("—");
+}
+
+QString StartupCell(const StartupProbe::Sample& sample) {
+    return QStringLiteral("%1 MiB; %2 MiB; %3 ms (%4 ms CPU)")
+        .arg(sample.residentKiB / 1024, 0, 'f', 1)
+        .arg(sample.anonymousKiB / 1024, 0, 'f', 1)
+        .arg(sample.windowMs, 0, 'f', 0)
+        .arg(sample.processorMs, 0, 'f', 0);
 }
 
 QString Rate(double perSecond, const QString& unit) {
@@ -125,54 +165,64 @@ QStringList Suite::GeneratorArguments(std::uint16_t port, int clients, int timeo
             QString::number(clients), QStringLiteral("--timeout-ms"), QString::number(timeoutMs)};
 }
 
-// B1: many clients each sending short lines, one send call per line.
+// B1: many clients each sending short lines, a burst of them per send call, from several
+// processes at once: together they send faster than one reader takes the lines, so the times
+// are the readers' and not the sender's.
 void Suite::FanIn() {
     const int clients = options_.small ? 20 : 1000;
     const int lines = options_.small ? 20 : 200;
     const int size = 60;
-    const QString command = QStringLiteral("send %1 %2").arg(lines).arg(size);
+    const int perSend = 10;
+    const int processes = options_.small ? 2 : 4;
+    const Load load{clients, processes, QStringLiteral("burst %1 %2 %3").arg(lines).arg(size).arg(perSend)};
     const Tally expected = FanInTally(clients, lines, size);
-    const LoadRun bare = IntoBareReader(clients, command, expected.bytes);
-    const LoadRun log = IntoServer(clients, command, expected, false);
-    const LoadRun plain = IntoServer(clients, command, expected, true);
+    const LoadRun bare = IntoBareReader(load, expected.bytes);
+    const LoadRun log = IntoServer(load, expected, false);
+    const LoadRun plain = IntoServer(load, expected, true);
     worstStallMs_ = std::max(worstStallMs_, log.worstStallMs);
     worstBusyStallMs_ = std::max(worstBusyStallMs_, log.worstBusyStallMs);
-    const double linesPerSecond = double(clients) * lines / log.seconds;
-    const QString figure =
-        QStringLiteral("B1 fan-in: %1 clients × %2 lines of %3 B").arg(clients).arg(lines).arg(size);
-    table_.Add({figure + QStringLiteral(" (vs plain log)"),
-                Seconds(log.seconds) + QStringLiteral(", ") + Rate(linesPerSecond, QStringLiteral("lines/s")),
-                QStringLiteral("plain QPlainTextEdit: ") +
-                    (plain.complete ? Seconds(plain.seconds)
-                                    : QStringLiteral("> ") + Seconds(kLoadBoundMs / 1000.0)),
-                Times(plain.seconds / log.seconds) + QStringLiteral(" faster"),
-                QStringLiteral("≥ 10× faster; ≥ 200 k lines/s"),
-                Met(plain.seconds / log.seconds >= 10 && linesPerSecond >= 200000)});
-    table_.Add({figure + QStringLiteral(" (vs wire)"), Seconds(log.seconds),
-                QStringLiteral("bare epoll reader: ") + Seconds(bare.seconds),
-                Times(log.seconds / bare.seconds) + QStringLiteral(" of bare"),
-                QStringLiteral("within 5× of bare"), Met(log.seconds <= 5 * bare.seconds)});
     const double totalLines = double(clients) * lines;
-    table_.Note(
-        QStringLiteral("B1 GUI thread CPU while the load ran: log box %1 s (%2 lines per CPU second), plain "
-                       "QPlainTextEdit %3 s (%4): %5 less CPU. Largest stall: log box %6 ms, plain %7 ms.")
-            .arg(log.cpuSeconds, 0, 'f', 2)
-            .arg(Rate(totalLines / log.cpuSeconds, QString()))
-            .arg(plain.cpuSeconds, 0, 'f', 2)
-            .arg(Rate(totalLines / plain.cpuSeconds, QString()))
-            .arg(Times(plain.cpuSeconds / log.cpuSeconds))
-            .arg(log.worstStallMs, 0, 'f', 1)
-            .arg(plain.worstStallMs, 0, 'f', 1));
+    const double linesPerSecond = totalLines / log.seconds;
+    const QString figure = QStringLiteral("B1 fan-in: %1 clients × %2 lines of %3 B, %4 lines per send, from "
+                                          "%5 processes")
+                               .arg(clients)
+                               .arg(lines)
+                               .arg(size)
+                               .arg(perSend)
+                               .arg(processes);
+    table_.Add(
+        {figure + QStringLiteral(" (vs plain log)"),
+         Seconds(log.seconds) + QStringLiteral(", ") + Rate(linesPerSecond, QStringLiteral("lines/s")) +
+             QStringLiteral("; ") + CpuPerLine(log, totalLines),
+         QStringLiteral("plain QPlainTextEdit: ") + Finished(plain) + QStringLiteral("; ") +
+             CpuPerLine(plain, totalLines),
+         RatioOf(log, plain,
+                 Times(plain.seconds / log.seconds) + QStringLiteral(" faster; ") +
+                     Times(plain.cpuSeconds / log.cpuSeconds) + QStringLiteral(" less CPU")),
+         QStringLiteral("≥ 10× faster; ≥ 200 k lines/s"),
+         plain.complete ? Met(log.complete && plain.seconds / log.seconds >= 10 && linesPerSecond >= 200000)
+                        : QStringLiteral("NO (the baseline did not finish)")});
+    table_.Add({figure + QStringLiteral(" (vs wire)"),
+                Seconds(log.seconds) + QStringLiteral("; ") + CpuPerLine(log, totalLines),
+                QStringLiteral("bare epoll reader: ") + Finished(bare) + QStringLiteral("; ") +
+                    CpuPerLine(bare, totalLines),
+                RatioOf(log, bare,
+                        Times(log.seconds / bare.seconds) + QStringLiteral(" of bare; CPU ") +
+                            Times(log.cpuSeconds / bare.cpuSeconds)),
+                QStringLiteral("within 5× of bare"), MetAgainstFloor(log, bare, 5)});
+    table_.Note(QStringLiteral("B1 largest stall: log box %1 ms, plain QPlainTextEdit %2 ms.")
+                    .arg(log.worstStallMs, 0, 'f', 1)
+                    .arg(plain.worstStallMs, 0, 'f', 1));
 }
 
 // B2: one peer sending 80-byte lines in 64 KiB sends, as fast as the socket takes them.
 void Suite::Bulk() {
     const std::size_t bytes = (options_.small ? 1 : 48) * std::size_t(1024 * 1024);
-    const QString command = QStringLiteral("bulk %1 80").arg(bytes);
+    const Load load{1, 1, QStringLiteral("bulk %1 80").arg(bytes)};
     Tally expected;
     expected.Add(Payload::Lines(0, bytes, 80));
-    const LoadRun bare = IntoBareReader(1, command, bytes);
-    const LoadRun log = IntoServer(1, command, expected, false);
+    const LoadRun bare = IntoBareReader(load, bytes);
+    const LoadRun log = IntoServer(load, expected, false);
     worstStallMs_ = std::max(worstStallMs_, log.worstStallMs);
     worstBusyStallMs_ = std::max(worstBusyStallMs_, log.worstBusyStallMs);
     const double megabytesPerSecond = double(bytes) / log.seconds / 1e6;
@@ -185,85 +235,96 @@ void Suite::Bulk() {
                 QString::number(megabytesPerSecond, 'f', 0) + QStringLiteral(" MB/s into the log (") +
                     Seconds(log.seconds) + QStringLiteral(")"),
                 QStringLiteral("bare epoll reader: ") +
-                    QString::number(double(bytes) / bare.seconds / 1e6, 'f', 0) + QStringLiteral(" MB/s"),
-                Times(log.seconds / bare.seconds) + QStringLiteral(" of bare"),
+                    (bare.complete ? QString::number(double(bytes) / bare.seconds / 1e6, 'f', 0) +
+                                         QStringLiteral(" MB/s")
+                                   : QStringLiteral("failed")),
+                RatioOf(log, bare, Times(log.seconds / bare.seconds) + QStringLiteral(" of bare")),
                 QStringLiteral("≥ 50 MB/s; within 5× of bare"),
-                Met(megabytesPerSecond >= 50 && log.seconds <= 5 * bare.seconds)});
+                Met(log.complete && megabytesPerSecond >= 50) + QStringLiteral("; within 5× of bare: ") +
+                    MetAgainstFloor(log, bare, 5)});
 }
 
-Suite::LoadRun Suite::IntoBareReader(int clients, const QString& command, std::uint64_t bytes) {
+LoadRun Suite::IntoBareReader(const Load& load, std::uint64_t bytes) {
     ChildProcess reader;
     QStringList port;
     if (!reader.Start(Program(QStringLiteral("linechat_bare_reader")), {}) ||
         (port = reader.NextAnswer(5000)).size() < 2) {
-        table_.Fail(QStringLiteral("the bare reader did not start: ") + reader.ErrorText());
+        table_.Fail(QStringLiteral("the bare reader %1 %2").arg(reader.EndText(), reader.ErrorText()));
         return {};
     }
-    ChildProcess generator;
-    generator.Start(Program(QStringLiteral("linechat_loadgen")),
-                    GeneratorArguments(port[1].toUShort(), clients, kLoadBoundMs));
-    const QStringList ready = generator.NextAnswer(kConnectBoundMs);
+    GeneratorCrowd crowd(Program(QStringLiteral("linechat_loadgen")), port[1].toUShort(), load.clients,
+                         load.processes, kLoadBoundMs);
+    if (!crowd.Connect(kConnectBoundMs)) {
+        table_.Fail(
+            QStringLiteral("bare reader: the clients did not connect (%1)").arg(crowd.ConnectAnswers()));
+        return {};
+    }
     reader.Send(QStringLiteral("expect %1").arg(bytes));
-    generator.Send(command);
+    const std::int64_t cpuStart = MainThreadCpuNs(reader.Pid());
+    crowd.Send(load.command);
     const QStringList done = reader.NextAnswer(kLoadBoundMs);
-    const QStringList sent = generator.NextAnswer(kLoadBoundMs);
-    if (ready.value(1).toInt() != clients || done.value(0) != QStringLiteral("done") ||
-        done.value(1).toULongLong() != bytes || sent.value(0) != QStringLiteral("sent")) {
-        table_.Fail(QStringLiteral("bare reader: %1 / %2 / %3")
-                        .arg(ready.join(u' '), done.join(u' '), sent.join(u' ')));
+    const std::int64_t cpuEnd = MainThreadCpuNs(reader.Pid());
+    const GeneratorCrowd::Sent sent = crowd.WaitSent(kLoadBoundMs);
+    if (done.value(0) != QStringLiteral("done") || done.value(1).toULongLong() != bytes || !sent.complete ||
+        cpuStart < 0 || cpuEnd < 0) {
+        table_.Fail(QStringLiteral("bare reader: %1 / %2").arg(done.join(u' '), sent.answers));
         return {};
     }
-    return {true, (done[2].toLongLong() - sent[2].toLongLong()) / 1e9, 0};
+    return {true, (done[2].toLongLong() - sent.startNs) / 1e9, 0, 0, (cpuEnd - cpuStart) / 1e9};
 }
 
-Suite::LoadRun Suite::IntoServer(int clients, const QString& command, const Tally& expected, bool plain) {
+// The clock and the stall probe stop once the log shows every byte: the plain log lays out as it
+// appends, the log box when it next paints, and both count in full.
+LoadRun Suite::IntoServer(const Load& load, const Tally& expected, bool plain) {
     ServerRig rig;
     if (plain)
         rig.UsePlainLog();
     // The log box keeps a bounded amount of text (UTF-16); the figure needs room for all of it.
     rig.Form().Memo1->SetMaxBytes(std::max<qint64>(kLogBoxDefaultBound, qint64(expected.bytes) * 4));
-    ChildProcess generator;
-    generator.Start(Program(QStringLiteral("linechat_loadgen")),
-                    GeneratorArguments(rig.Port(), clients, kLoadBoundMs));
-    const QStringList ready = generator.NextAnswer(kConnectBoundMs);
-    if (ready.value(1).toInt() != clients ||
-        !WaitUntil([&] { return rig.Listed() == clients; }, kConnectBoundMs)) {
-        table_.Fail(QStringLiteral("server: %1 of %2 clients listed (%3)")
+    const QString what = plain ? QStringLiteral("plain log") : QStringLiteral("log box");
+    GeneratorCrowd crowd(Program(QStringLiteral("linechat_loadgen")), rig.Port(), load.clients,
+                         load.processes, kLoadBoundMs);
+    if (!crowd.Connect(kConnectBoundMs) ||
+        !WaitUntil([&] { return rig.Listed() == load.clients; }, kConnectBoundMs)) {
+        table_.Fail(QStringLiteral("%1: %2 of %3 clients listed (%4)")
+                        .arg(what)
                         .arg(rig.Listed())
-                        .arg(clients)
-                        .arg(ready.join(u' ')));
+                        .arg(load.clients)
+                        .arg(crowd.ConnectAnswers()));
         return {};
     }
     LatenessProbe stalls;
     stalls.Start();
     const std::int64_t cpuStart = ThreadCpuNs();
-    generator.Send(command);
-    const QStringList sent = generator.NextAnswer(kLoadBoundMs);
-    const bool complete = sent.value(0) == QStringLiteral("sent") &&
-                          WaitUntil([&] { return rig.LogHolds(expected.bytes); }, kLoadBoundMs);
+    crowd.Send(load.command);
+    const GeneratorCrowd::Sent sent = crowd.WaitSent(kLoadBoundMs);
+    const bool complete =
+        sent.complete && WaitUntil([&] { return rig.ShowsAll(expected.bytes); }, kLoadBoundMs);
     const std::int64_t end = NowNs();
+    const double cpuSeconds = (ThreadCpuNs() - cpuStart) / 1e9;
     stalls.Stop();
     if (!complete) {
-        table_.Fail(QStringLiteral("%1: the log did not take every byte within %2 (%3)")
-                        .arg(plain ? QStringLiteral("plain log") : QStringLiteral("log box"),
-                             Seconds(kLoadBoundMs / 1000.0), sent.join(u' ')));
-        return {false, kLoadBoundMs / 1000.0, stalls.WorstMs(), stalls.WorstBusyMs(), 0};
+        table_.Fail(QStringLiteral("%1: the log did not show every byte within %2 (%3)")
+                        .arg(what, Seconds(kLoadBoundMs / 1000.0), sent.answers));
+        return {false, kLoadBoundMs / 1000.0, stalls.WorstMs(), stalls.WorstBusyMs(), cpuSeconds};
     }
-    CheckLog(rig, expected, plain ? QStringLiteral("plain log") : QStringLiteral("log box"));
-    return {true, (end - sent[2].toLongLong()) / 1e9, stalls.WorstMs(), stalls.WorstBusyMs(),
-            (ThreadCpuNs() - cpuStart) / 1e9};
+    CheckLog(rig, expected, what);
+    return {true, (end - sent.startNs) / 1e9, stalls.WorstMs(), stalls.WorstBusyMs(), cpuSeconds};
 }
 
 bool Suite::CheckLog(ServerRig& rig, const Tally& expected, const QString& what) {
-    int badLines = 0;
-    const Tally logged = rig.LoggedPayload(badLines);
-    if (logged == expected && badLines == 0)
+    table_.CountByteCheck();
+    const ServerRig::Logged logged = rig.LoggedPayload();
+    if (logged.tally == expected && logged.badLines == 0 && logged.misplaced == 0)
         return true;
-    table_.Fail(QStringLiteral("%1 holds %2 bytes, %3 marks, %4 bad lines; sent %5 bytes, %6 marks")
+    table_.Fail(QStringLiteral("%1 holds %2 bytes, %3 marks, %4 bad lines, %5 of %6 line heads out of "
+                               "order; sent %7 bytes, %8 marks")
                     .arg(what)
-                    .arg(logged.bytes)
-                    .arg(logged.marks)
-                    .arg(badLines)
+                    .arg(logged.tally.bytes)
+                    .arg(logged.tally.marks)
+                    .arg(logged.badLines)
+                    .arg(logged.misplaced)
+                    .arg(logged.heads)
                     .arg(expected.bytes)
                     .arg(expected.marks));
     return false;
@@ -285,7 +346,8 @@ void Suite::LongTexts() {
         stalls.Start();
         generator.Send(QStringLiteral("blob %1").arg(bytes));
         const QStringList sent = generator.NextAnswer(kLoadBoundMs);
-        const bool complete = WaitUntil([&] { return rig.LogHolds(expected.bytes); }, kLoadBoundMs);
+        // As in B1 and B2: until the log box has painted what was read last.
+        const bool complete = WaitUntil([&] { return rig.ShowsAll(expected.bytes); }, kLoadBoundMs);
         const double seconds = (NowNs() - sent.value(2).toLongLong()) / 1e9;
         stalls.Stop();
         if (!complete ||
@@ -293,7 +355,7 @@ void Suite::LongTexts() {
             table_.Fail(QStringLiteral("B4: the log did not take %1 bytes").arg(bytes));
         const QStringList plain = PlainBlobBaseline(bytes, seconds);
         table_.Add({QStringLiteral("B4 one text of %1 with no blank").arg(SizeText(bytes)),
-                    QStringLiteral("largest stall %1 ms (%2 ms running); all logged in %3")
+                    QStringLiteral("largest stall %1 ms (%2 ms running); all on screen in %3")
                         .arg(stalls.WorstMs(), 0, 'f', 1)
                         .arg(stalls.WorstBusyMs(), 0, 'f', 1)
                         .arg(Seconds(seconds)),
@@ -303,27 +365,35 @@ void Suite::LongTexts() {
 }
 
 // The baseline of B4 (one appendPlainText per text read) under a time bound: its cell and ratio.
+// The small run gives it a short bound: there it only shows that the child runs.
 QStringList Suite::PlainBlobBaseline(std::size_t bytes, double logSeconds) {
-    if (options_.small)
-        return {QStringLiteral("plain QPlainTextEdit: not run in the small run"), QStringLiteral("—")};
-    const PlainAppend::Result plain = PlainAppend::Measure(options_.self, bytes, kPlainBlobBoundMs);
-    if (!plain.finished) {
-        const QString bound = Seconds(kPlainBlobBoundMs / 1000.0);
+    const int boundMs = options_.small ? kSmallPlainBlobBoundMs : kPlainBlobBoundMs;
+    const PlainAppend::Result plain = PlainAppend::Measure(options_.self, bytes, boundMs);
+    switch (plain.outcome) {
+    case PlainAppend::Outcome::Finished:
+        return {QStringLiteral("plain QPlainTextEdit: largest stall %1, all in %2")
+                    .arg(Seconds(plain.worstStallMs / 1000), Seconds(plain.seconds)),
+                Times(plain.seconds / logSeconds) + QStringLiteral(" faster")};
+    case PlainAppend::Outcome::StillRunning: {
+        const QString bound = Seconds(boundMs / 1000.0);
         return {
             QStringLiteral("plain QPlainTextEdit: not done within %1 (a stall of more than %1)").arg(bound),
-            QStringLiteral("> ") + Times(kPlainBlobBoundMs / 1000.0 / logSeconds) +
-                QStringLiteral(" faster")};
+            QStringLiteral("> ") + Times(boundMs / 1000.0 / logSeconds) + QStringLiteral(" faster")};
     }
-    return {QStringLiteral("plain QPlainTextEdit: largest stall %1, all in %2")
-                .arg(Seconds(plain.worstStallMs / 1000), Seconds(plain.seconds)),
-            Times(plain.seconds / logSeconds) + QStringLiteral(" faster")};
+    case PlainAppend::Outcome::Failed:
+        break;
+    }
+    table_.Fail(
+        QStringLiteral("B4: the plain QPlainTextEdit child for %1 bytes %2").arg(bytes).arg(plain.failure));
+    return {QStringLiteral("plain QPlainTextEdit: failed, %1").arg(plain.failure), QStringLiteral("—")};
 }
 
 // B5 and B6: many clients, connected at the pace the accept queue allows, then one broadcast.
 void Suite::ScaleAndBroadcast() {
     const int clients = options_.small ? 100 : 10000;
-    const ProcessMemory before = ProcessMemory::OfSelf();
     ServerRig rig;
+    // The window's own memory is not the connections'.
+    const ProcessMemory before = ProcessMemory::OfSelf();
     ChildProcess generator;
     generator.Start(Program(QStringLiteral("linechat_loadgen")),
                     GeneratorArguments(rig.Port(), clients, kConnectBoundMs));
@@ -346,37 +416,47 @@ void Suite::ScaleAndBroadcast() {
     const double lastCost = Median({costs.end() - qsizetype(sample), costs.end()});
     NcatBroker(clients);
     const double bareRate = BareAcceptRate(clients);
-    table_.Add({QStringLiteral("B5 scale: %1 clients connect and are listed").arg(clients),
-                Rate(perSecond, QStringLiteral("listed/s")) +
-                    QStringLiteral("; %1 B per connection (RSS %2 B, heap %3 B); accept handlers: first 1 % "
-                                   "%4 µs, last 1 % %5 µs")
-                        .arg(perConnection, 0, 'f', 0)
-                        .arg((after.residentBytes - before.residentBytes) / clients)
-                        .arg((after.heapBytes - before.heapBytes) / clients)
-                        .arg(firstCost / 1e3, 0, 'f', 1)
-                        .arg(lastCost / 1e3, 0, 'f', 1),
-                QStringLiteral("bare epoll acceptor, same queue of 5: ") +
-                    Rate(bareRate, QStringLiteral("/s")) +
-                    (options_.ncat ? QStringLiteral("; ncat --broker: see below") : QString()),
-                Times(bareRate / perSecond) + QStringLiteral(" slower than bare"),
-                QStringLiteral("≥ 5 k/s; ≤ 4 KiB per connection; last ≤ first"),
-                Met(perSecond >= 5000 && perConnection <= 4096 && lastCost <= firstCost * 1.5)});
+    table_.Add(
+        {QStringLiteral("B5 scale: %1 clients connect and are listed").arg(clients),
+         Rate(perSecond, QStringLiteral("listed/s")) +
+             QStringLiteral("; %1 B per connection (RSS %2 B, heap %3 B); accept handlers: first 1 % "
+                            "%4 µs, last 1 % %5 µs")
+                 .arg(perConnection, 0, 'f', 0)
+                 .arg((after.residentBytes - before.residentBytes) / clients)
+                 .arg((after.heapBytes - before.heapBytes) / clients)
+                 .arg(firstCost / 1e3, 0, 'f', 1)
+                 .arg(lastCost / 1e3, 0, 'f', 1),
+         QStringLiteral("bare epoll acceptor, same queue of 5: ") +
+             (bareRate > 0 ? Rate(bareRate, QStringLiteral("/s")) : QStringLiteral("failed")) +
+             (options_.ncat ? QStringLiteral("; ncat --broker: see below") : QString()),
+         bareRate > 0 ? Times(bareRate / perSecond) + QStringLiteral(" slower than bare")
+                      : QStringLiteral("—"),
+         QStringLiteral("≥ 5 k/s; ≤ 4 KiB per connection; last ≤ 1.5 × first"),
+         Met(bareRate > 0 && perSecond >= 5000 && perConnection <= 4096 && lastCost <= firstCost * 1.5)});
     Broadcast(rig, generator, clients);
 }
 
-// The pace at which connections can get through a queue of 5 to a listener that does nothing else.
+// The pace at which connections can get through a queue of 5 to a listener that does nothing else;
+// 0, with the failure among the checks, when that run failed.
 double Suite::BareAcceptRate(int clients) {
     ChildProcess reader;
     QStringList port;
     if (!reader.Start(Program(QStringLiteral("linechat_bare_reader")), {}) ||
-        (port = reader.NextAnswer(5000)).size() < 2)
+        (port = reader.NextAnswer(5000)).size() < 2) {
+        table_.Fail(QStringLiteral("B5: the bare acceptor %1").arg(reader.EndText()));
         return 0;
+    }
     ChildProcess generator;
     generator.Start(Program(QStringLiteral("linechat_loadgen")),
                     GeneratorArguments(port[1].toUShort(), clients, kConnectBoundMs));
     const QStringList ready = generator.NextAnswer(kConnectBoundMs);
-    if (ready.value(1).toInt() != clients)
+    if (ready.value(1).toInt() != clients) {
+        table_.Fail(QStringLiteral("B5: %1 of %2 clients connected to the bare acceptor (%3)")
+                        .arg(ready.value(1).toInt())
+                        .arg(clients)
+                        .arg(ready.isEmpty() ? generator.EndText() : ready.join(u' ')));
         return 0;
+    }
     return clients / ((ready.value(4).toLongLong() - ready.value(3).toLongLong()) / 1e9);
 }
 
@@ -408,7 +488,8 @@ void Suite::Broadcast(ServerRig& rig, ChildProcess& generator, int clients) {
                 Seconds(seconds) + QStringLiteral(" until every client has it"),
                 QStringLiteral("bare send loop: ") + Seconds(bareSeconds),
                 Times(seconds / bareSeconds) + QStringLiteral(" of bare"),
-                QStringLiteral("within 2× of bare"), Met(seconds <= 2 * bareSeconds)});
+                QStringLiteral("within 2× of bare"),
+                MetAgainstFloor(seconds, bareSeconds, bare.value(0) == QStringLiteral("received"), 2)});
 }
 
 // The broker of ncat as a crowd server: how many it keeps and what it does past its limits.
@@ -448,34 +529,42 @@ void Suite::NcatBroker(int clients) {
             .arg(Seconds(seconds), ready.value(5), alive.value(1), fate, ncat.ErrorText().left(200)));
 }
 
-// B7: each program started as a user starts it, against a bare Qt window of the same size.
+// B7: each program started as a user starts it, against a bare Qt window of the same size that
+// shows one label in the same CJK face: any window with Chinese text loads that font.
 void Suite::Idle() {
     if (options_.display.isEmpty()) {
         table_.Note(QStringLiteral("B7 not run: no X display given (--display)."));
         return;
     }
-    constexpr int kRuns = 5;
-    const QString watcher = Program(QStringLiteral("linechat_winwatch"));
-    const StartupProbe::Sample bare = StartupProbe::Measure(
-        watcher, Program(QStringLiteral("linechat_bare_window")), options_.display, kRuns);
-    for (const QString& name : {QStringLiteral("server"), QStringLiteral("client")}) {
-        const QString program = options_.binDir + QStringLiteral("/../%1/%1").arg(name);
-        const StartupProbe::Sample idle = StartupProbe::Measure(watcher, program, options_.display, kRuns);
+    constexpr int kRuns = 9;
+    const QStringList names = {QStringLiteral("server"), QStringLiteral("client")};
+    QStringList programs = {Program(QStringLiteral("linechat_bare_window"))};
+    for (const QString& name : names)
+        programs.append(options_.binDir + QStringLiteral("/../%1/%1").arg(name));
+    const std::vector<StartupProbe::Sample> samples = StartupProbe::MeasureInTurn(
+        Program(QStringLiteral("linechat_winwatch")), programs, options_.display, kRuns);
+    const StartupProbe::Sample& bare = samples[0];
+    for (qsizetype index = 0; index < names.size(); ++index) {
+        const QString& name = names[index];
+        const StartupProbe::Sample& idle = samples[std::size_t(index) + 1];
         if (!bare.valid || !idle.valid) {
             table_.Fail(QStringLiteral("B7: %1 or the bare window showed no window").arg(name));
             continue;
         }
-        const double memory = idle.residentKiB / bare.residentKiB;
+        const double resident = idle.residentKiB / bare.residentKiB;
+        const double anonymous = idle.anonymousKiB / bare.anonymousKiB;
         const double start = idle.windowMs / bare.windowMs;
-        table_.Add({QStringLiteral("B7 idle `%1`: resident memory; exec to first window").arg(name),
-                    QStringLiteral("%1 MiB; %2 ms")
-                        .arg(idle.residentKiB / 1024, 0, 'f', 1)
-                        .arg(idle.windowMs, 0, 'f', 0),
-                    QStringLiteral("bare Qt window: %1 MiB; %2 ms")
-                        .arg(bare.residentKiB / 1024, 0, 'f', 1)
-                        .arg(bare.windowMs, 0, 'f', 0),
-                    QStringLiteral("%1×; %2×").arg(memory, 0, 'f', 2).arg(start, 0, 'f', 2),
-                    QStringLiteral("within 1.3× for both"), Met(memory <= 1.3 && start <= 1.3)});
+        const double processor = idle.processorMs / bare.processorMs;
+        table_.Add(
+            {QStringLiteral("B7 idle `%1`: resident memory; its private part; exec to first map").arg(name),
+             StartupCell(idle), QStringLiteral("bare window, one CJK label: ") + StartupCell(bare),
+             QStringLiteral("%1×; %2×; %3× (CPU %4×)")
+                 .arg(resident, 0, 'f', 2)
+                 .arg(anonymous, 0, 'f', 2)
+                 .arg(start, 0, 'f', 2)
+                 .arg(processor, 0, 'f', 2),
+             QStringLiteral("within 1.2× for all three"),
+             Met(resident <= kStartupTarget && anonymous <= kStartupTarget && start <= kStartupTarget)});
     }
 }
 

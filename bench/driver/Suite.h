@@ -11,6 +11,22 @@ namespace bench {
 
 class ServerRig;
 
+// A load for a receiver: clients shared among sending processes, and what they are told to send.
+struct Load {
+    int clients = 1;
+    int processes = 1;
+    QString command;
+};
+
+// One receiver's run under a load.
+struct LoadRun {
+    bool complete = false;
+    double seconds = 0;
+    double worstStallMs = 0;
+    double worstBusyStallMs = 0;
+    double cpuSeconds = 0; // of the receiving thread, while the load ran
+};
+
 // Every figure of the benchmark, each measured beside its baseline in the same run, in order.
 class Suite {
 public:
@@ -28,14 +44,6 @@ public:
     const ResultTable& Table() const { return table_; }
 
 private:
-    struct LoadRun {
-        bool complete = false;
-        double seconds = 0;
-        double worstStallMs = 0;
-        double worstBusyStallMs = 0;
-        double cpuSeconds = 0; // of the GUI thread, while the load ran
-    };
-
     bool Wanted(const QString& figure) const;
     void FanIn();
     void Bulk();
@@ -47,8 +55,8 @@ private:
     double BareAcceptRate(int clients);
     void Idle();
 
-    LoadRun IntoServer(int clients, const QString& command, const Tally& expected, bool plain);
-    LoadRun IntoBareReader(int clients, const QString& command, std::uint64_t bytes);
+    LoadRun IntoServer(const Load& load, const Tally& expected, bool plain);
+    LoadRun IntoBareReader(const Load& load, std::uint64_t bytes);
     bool CheckLog(ServerRig& rig, const Tally& expected, const QString& what);
     QString Program(const QString& name) const;
     QStringList GeneratorArguments(std::uint16_t port, int clients, int timeoutMs) const;

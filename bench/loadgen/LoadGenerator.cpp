@@ -155,10 +155,12 @@ void LoadGenerator::Serve(const std::string& command) {
     std::istringstream words(command);
     std::string verb;
     words >> verb;
-    std::uint64_t first = 0, second = 0;
-    words >> first >> second;
+    std::uint64_t first = 0, second = 0, third = 0;
+    words >> first >> second >> third;
     if (verb == "send")
-        SendLines(int(first), std::size_t(second));
+        SendLines(int(first), std::size_t(second), 1);
+    else if (verb == "burst" && third > 0)
+        SendLines(int(first), std::size_t(second), std::size_t(third));
     else if (verb == "bulk")
         SendOne(Payload::Lines(0, std::size_t(first), std::size_t(second)), kBulkSlice);
     else if (verb == "blob")
@@ -171,14 +173,14 @@ void LoadGenerator::Serve(const std::string& command) {
         Answer("error unknown-command");
 }
 
-void LoadGenerator::SendLines(int lines, std::size_t size) {
+void LoadGenerator::SendLines(int lines, std::size_t size, std::size_t perSend) {
     for (std::size_t client = 0; client < peers_.size(); ++client) {
         Peer& peer = peers_[client];
         peer.out.clear();
         peer.outSent = 0;
-        peer.slice = size;
+        peer.slice = size * perSend;
         for (int index = 0; index < lines; ++index)
-            peer.out += Payload::Line(int(client), index, size);
+            peer.out += Payload::Line(options_.firstClient + int(client), index, size);
     }
     Pump();
 }

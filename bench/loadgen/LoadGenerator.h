@@ -14,6 +14,7 @@ class AcceptQueueProbe;
 // line per command on standard output. It connects its clients first, paced so that the server's
 // accept queue never overflows, then sends or receives as told:
 //   send M L    each client sends M lines of L bytes, one send call per line, clients in turn
+//   burst M L B the same lines, B of them per send call, as a burst of lines arrives
 //   bulk S L    the first client sends S bytes of L-byte lines, as fast as the socket takes them
 //   blob S      the first client sends S bytes of letters with no blank
 //   expect B    waits until every client has received B bytes in all; answers the clients that
@@ -26,6 +27,9 @@ public:
         std::uint16_t port = 0;
         int clients = 1;
         int timeoutMs = 120000;
+        // The number of the first client in the lines it sends: several generators side by side
+        // number their clients apart, so that every line names its client.
+        int firstClient = 0;
     };
 
     explicit LoadGenerator(const Options& options);
@@ -54,7 +58,7 @@ private:
     int RoomInQueue();
 
     void Serve(const std::string& command);
-    void SendLines(int lines, std::size_t size);
+    void SendLines(int lines, std::size_t size, std::size_t perSend);
     void SendOne(std::string data, std::size_t slice);
     void Pump();
     bool SendSlice(Peer& peer);

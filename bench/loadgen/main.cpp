@@ -1,5 +1,5 @@
 // The load generator: a separate process of TCP clients for the benchmarks (see LoadGenerator.h).
-//   linechat_loadgen --port P [--clients K] [--timeout-ms T]
+//   linechat_loadgen --port P [--clients K] [--timeout-ms T] [--first-client F]
 #include "DescriptorLimit.h"
 #include "LoadGenerator.h"
 
@@ -21,6 +21,8 @@ bool ParseOptions(int argc, char** argv, bench::LoadGenerator::Options& options)
             options.clients = int(value);
         else if (name == "--timeout-ms")
             options.timeoutMs = int(value);
+        else if (name == "--first-client")
+            options.firstClient = int(value);
         else
             return false;
     }
@@ -32,7 +34,8 @@ bool ParseOptions(int argc, char** argv, bench::LoadGenerator::Options& options)
 int main(int argc, char** argv) {
     bench::LoadGenerator::Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s --port P [--clients K] [--timeout-ms T]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s --port P [--clients K] [--timeout-ms T] [--first-client F]\n",
+                     argv[0]);
         return 2;
     }
     const long limit = platform::RaiseDescriptorLimit();

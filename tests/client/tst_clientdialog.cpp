@@ -123,10 +123,12 @@ private slots:
         });
         QCOMPARE(result, Showing::Closed);
         QCOMPARE(client.form.ConnectionState(), State::Idle);
-        RunWithDialog(client, [](client::TForm2& dialog) {
+        // The comparisons run only if the dialog shows again.
+        const Showing again = RunWithDialog(client, [](client::TForm2& dialog) {
             QCOMPARE(dialog.Edit1->text(), QString());
             QCOMPARE(dialog.Edit2->text(), QString());
         });
+        QCOMPARE(again, Showing::StillOpen);
     }
 
     void closeControlKeepsEntries() {
@@ -137,10 +139,11 @@ private slots:
             QVERIFY(dialog.close());
         });
         QCOMPARE(result, Showing::Closed);
-        RunWithDialog(client, [](client::TForm2& dialog) {
+        const Showing again = RunWithDialog(client, [](client::TForm2& dialog) {
             QCOMPARE(dialog.Edit1->text(), QStringLiteral("example.org"));
             QCOMPARE(dialog.Edit2->text(), QStringLiteral("80"));
         });
+        QCOMPARE(again, Showing::StillOpen);
         QCOMPARE(client.form.ConnectionState(), State::Idle);
     }
 

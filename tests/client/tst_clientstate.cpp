@@ -96,7 +96,8 @@ private slots:
             client.ConnectThroughDialog(QStringLiteral("no-such-host.invalid"), QStringLiteral("4000"));
             break;
         case Route::TimedOut:
-            client.form.ClientSocket1->ConnectTimeoutMs = 300;
+            // Long enough that one slow pass cannot end the attempt before it is seen opening.
+            client.form.ClientSocket1->ConnectTimeoutMs = 2000;
             client.ConnectThroughDialog(QStringLiteral("127.0.0.1"), QString::number(full.listener.Port()));
             QTRY_COMPARE(client.form.ConnectionState(), State::Opening);
             break;

@@ -148,6 +148,7 @@ class ExchangeTest(DesktopCase):
         dialog.click(*Server.DIALOG_OK)
         # An empty entry is refused with a plain box; the dialog stays.
         box = self.desktop.wait_window("server")
+        server.wait_box_text("server", "端口号和不能为空！")
         box.key("Return")
         box.wait_hidden()
         self.assertTrue(dialog.is_visible())

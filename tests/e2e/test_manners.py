@@ -12,6 +12,17 @@ from windows import CONNECT_DIALOG_TITLE, PORT_DIALOG_TITLE, Client, Server
 # Roles a person reaches with the keyboard or the mouse and a screen reader must name.
 NAMED_ROLES = {"push button", "text", "tree", "menu item", "check box", "scroll pane", "filler"}
 
+# Controls each view must show a screen reader, as role and name: without them an empty tree, or
+# one taken before the dialog opened, would pass with no unnamed control.
+SHOWN_CONTROLS = {
+    "server": {("push button", "Listen"), ("push button", "SendMeg"), ("tree", "登陆的计算机："),
+               ("text", "发送信息：")},
+    "client": {("push button", "Connect"), ("push button", "SendMeg"), ("text", "发信息：")},
+    "port dialog": {("text", "输入端口号："), ("push button", "OK"), ("push button", "Cancel")},
+    "connection dialog": {("text", "主机号："), ("text", "端口号："), ("push button", "OK"),
+                          ("push button", "Cancel")},
+}
+
 
 def popup_entries(window):
     """The entries of the menu that is open, as a screen reader lists them; None while none is."""
@@ -34,6 +45,12 @@ def unnamed_controls(objects):
             if o["focusable"] and o["role"] in NAMED_ROLES and not o["name"]]
 
 
+def missing_controls(view, objects):
+    """The controls the view must show that the screen reader was not told are showing."""
+    showing = {(o["role"], o["name"]) for o in objects if o["showing"]}
+    return sorted(SHOWN_CONTROLS[view] - showing)
+
+
 class MannersTest(DesktopCase):
     def test_menus_open_by_their_alt_mnemonics(self):
         server = Server.start(self.desktop)
@@ -53,18 +70,18 @@ class MannersTest(DesktopCase):
     def test_every_control_has_a_name_a_screen_reader_says(self):
         server = Server.start(self.desktop)
         client = Client.start(self.desktop)
-        unnamed = {
-            "server": unnamed_controls(server.objects()),
-            "client": unnamed_controls(client.objects()),
-        }
+        snapshots = {"server": server.objects(), "client": client.objects()}
         dialog = server.open_port_dialog_from_menu()
-        unnamed["port dialog"] = unnamed_controls(server.objects())
+        snapshots["port dialog"] = server.objects()
         dialog.click(*Server.DIALOG_CANCEL)
         dialog.wait_hidden()
         client.click(Client.CONNECT)
         dialog = self.desktop.wait_window(CONNECT_DIALOG_TITLE)
-        unnamed["connection dialog"] = unnamed_controls(client.objects())
+        snapshots["connection dialog"] = client.objects()
         dialog.click(*Client.DIALOG_CANCEL)
+        missing = {view: missing_controls(view, objects) for view, objects in snapshots.items()}
+        self.assertEqual({k: v for k, v in missing.items() if v}, {})
+        unnamed = {view: unnamed_controls(objects) for view, objects in snapshots.items()}
         self.assertEqual({k: v for k, v in unnamed.items() if v}, {})
 
 

@@ -58,6 +58,24 @@ class ProgramWindow:
 
         wait_until(f"{what} {expected!r}", probe, timeout, seen=lambda: last[0])
 
+    def box_text(self, caption):
+        """The message of the open box with this caption, as a screen reader reads it; None while
+        no such box shows."""
+        objects = self.objects()
+        for index, o in enumerate(objects):
+            if o["role"] == "alert" and o["name"] == caption and o["showing"]:
+                lines = []
+                for child in objects[index + 1:]:
+                    if child["depth"] <= o["depth"]:
+                        break
+                    if child["role"] == "label" and child["name"]:
+                        lines.append(child["name"])
+                return "\n".join(lines)
+        return None
+
+    def wait_box_text(self, caption, expected, timeout=STEP_TIMEOUT):
+        self._wait_equal(f"box {caption!r}", lambda: self.box_text(caption), expected, timeout)
+
     def button_enabled(self, caption):
         for o in self.objects():
             if o["role"] == "push button" and o["name"] == caption:

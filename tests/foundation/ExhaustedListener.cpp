@@ -1,8 +1,9 @@
 // A listener that runs with only a few descriptors to spare, driven by
 // tst_descriptorexhaustion.cpp through its standard streams. It prints "port <n>" once listening
-// and "accepted <count>" after each accepted connection; it answers every line on its standard
-// input with "cpu <milliseconds> <passes>" (its processor time and the passes of its event loop
-// so far) and ends at the end of its input.
+// and, after each accepted connection, "accepted <count> full" when that connection took the last
+// descriptor the process may open, "accepted <count> free" otherwise; it answers every line on its
+// standard input with "cpu <milliseconds> <passes>" (its processor time and the passes of its
+// event loop so far) and ends at the end of its input.
 
 #include "DescriptorLimit.h"
 #include "TCustomWinSocket.h"
@@ -14,7 +15,9 @@
 #include <QDeadlineTimer>
 #include <QSocketNotifier>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <set>
 #include <sys/resource.h>
@@ -62,6 +65,16 @@ bool LimitDescriptors() {
         return false;
     current.rlim_cur = rlim_t(limit);
     return setrlimit(RLIMIT_NOFILE, &current) == 0;
+}
+
+// Whether the process may open one more descriptor: tried, not inferred from a quiet listener.
+bool DescriptorsAllOpen() {
+    const int spare = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (spare >= 0) {
+        ::close(spare);
+        return false;
+    }
+    return errno == EMFILE;
 }
 
 qint64 ProcessorMs() {
@@ -118,7 +131,7 @@ int main(int argc, char** argv) {
         return 4;
     int accepted = 0;
     server.OnAccept = [&](platform::TCustomWinSocket*) {
-        Print("accepted " + QByteArray::number(++accepted));
+        Print("accepted " + QByteArray::number(++accepted) + (DescriptorsAllOpen() ? " full" : " free"));
     };
 
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &app,

@@ -16,9 +16,13 @@ namespace {
 constexpr int kExhaustedMs = 1500;
 constexpr int kMaxProcessorMsWhileExhausted = 300;
 constexpr int kMaxPassesWhileExhausted = 300;
-// Connections left waiting in the listener's queue once it is out of descriptors. Its queue of 5
-// takes them all, so connecting does not block.
+// Connections left waiting in the listener's queue once it is out of descriptors. Its queue takes
+// them all, so connecting does not block.
 constexpr int kWaiting = 3;
+// The child has a few descriptors to spare; far more peers than that and it never ran out.
+constexpr int kMostPeersBeforeFull = 32;
+// A listener with descriptors to spare takes a peer at once; this only bounds a hang.
+constexpr int kAcceptBoundMs = 10000;
 
 } // namespace
 
@@ -32,19 +36,24 @@ private slots:
 
 private:
     QByteArray NextLine(int timeoutMs = 5000);
+    void FollowAccept(const QByteArray& line);
+    bool NextAccept();
     int AcceptedWithin(int timeoutMs);
     struct Usage {
         qint64 processorMs = -1;
         qint64 passes = -1;
+        bool Valid() const { return processorMs >= 0 && passes >= 0; }
     };
     Usage ChildUsage();
 
     QProcess child_;
     int accepted_ = 0;
+    bool full_ = false; // the child said its last accept took its last descriptor
 };
 
 void tst_DescriptorExhaustion::init() {
     accepted_ = 0;
+    full_ = false;
     child_.setProgram(QStringLiteral(EXHAUSTED_LISTENER_PATH));
     child_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child_.start();
@@ -64,13 +73,29 @@ QByteArray tst_DescriptorExhaustion::NextLine(int timeoutMs) {
     return child_.readLine().trimmed();
 }
 
+// "accepted <count> free|full"
+void tst_DescriptorExhaustion::FollowAccept(const QByteArray& line) {
+    const QList<QByteArray> fields = line.split(' ');
+    accepted_ = fields.value(1).toInt();
+    full_ = fields.value(2) == "full";
+}
+
+// Waits for the child's report of one more accepted connection.
+bool tst_DescriptorExhaustion::NextAccept() {
+    const QByteArray line = NextLine(kAcceptBoundMs);
+    if (!line.startsWith("accepted "))
+        return false;
+    FollowAccept(line);
+    return true;
+}
+
 // Follows the child's accept reports for the given time; returns its count of accepted connections.
 int tst_DescriptorExhaustion::AcceptedWithin(int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         const QByteArray line = NextLine(int(deadline.remainingTime()));
         if (line.startsWith("accepted "))
-            accepted_ = line.mid(9).toInt();
+            FollowAccept(line);
     }
     return accepted_;
 }
@@ -79,7 +104,7 @@ tst_DescriptorExhaustion::Usage tst_DescriptorExhaustion::ChildUsage() {
     child_.write("\n");
     QByteArray line = NextLine();
     while (line.startsWith("accepted ")) {
-        accepted_ = line.mid(9).toInt();
+        FollowAccept(line);
         line = NextLine();
     }
     const QList<QByteArray> fields = line.split(' ');
@@ -93,23 +118,26 @@ void tst_DescriptorExhaustion::listenerOutOfDescriptorsRestsAndResumes() {
     QVERIFY2(portLine.startsWith("port "), portLine.constData());
     const auto port = std::uint16_t(portLine.mid(5).toUInt());
 
-    // Connect until the listener stops accepting, then leave a few more waiting.
+    // Connect one peer at a time until the child says its descriptors are all open, then leave a
+    // few more waiting.
     std::vector<PosixPeer> peers;
-    int waiting = 0;
-    for (int i = 0; i < 32 && waiting < kWaiting; ++i) {
-        const int before = accepted_;
+    while (!full_ && peers.size() < std::size_t(kMostPeersBeforeFull)) {
         peers.push_back(PosixPeer::Connect(port));
-        if (AcceptedWithin(200) == before)
-            ++waiting;
+        QVERIFY2(NextAccept(), "a listener with descriptors to spare did not accept");
+        QCOMPARE(accepted_, int(peers.size()));
     }
-    QCOMPARE(waiting, kWaiting);
+    QVERIFY2(full_, "the child never ran out of descriptors");
     const int acceptedWhenFull = accepted_;
-    QVERIFY(acceptedWhenFull >= 1);
+    for (int i = 0; i < kWaiting; ++i)
+        peers.push_back(PosixPeer::Connect(port));
 
     const Usage before = ChildUsage();
-    QVERIFY(before.passes >= 0);
+    QVERIFY(before.Valid());
+    // Proves that no waiting connection is taken while the descriptors are all open.
     QCOMPARE(AcceptedWithin(kExhaustedMs), acceptedWhenFull);
     const Usage after = ChildUsage();
+    QVERIFY(after.Valid());
+    QVERIFY(after.passes >= before.passes && after.processorMs >= before.processorMs);
     const qint64 spentMs = after.processorMs - before.processorMs;
     const qint64 passes = after.passes - before.passes;
     qInfo("while out of descriptors: %lld ms of processor time, %lld passes", spentMs, passes);

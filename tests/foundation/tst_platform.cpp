@@ -143,7 +143,6 @@ void tst_Platform::guardTurnsFailuresIntoReports() {
     QFETCH(Raised, raised);
     QFETCH(QString, report);
     testsupport::BoxRecorder boxes;
-    bool rest = false;
 
     const auto handler = platform::Guarded([&] {
         if (raised == Raised::PlatformFailure)
@@ -151,11 +150,9 @@ void tst_Platform::guardTurnsFailuresIntoReports() {
         if (raised == Raised::StandardFailure)
             throw std::runtime_error("boom");
         throw 42;
-        rest = true;
     });
     handler();
 
-    QVERIFY(!rest);
     QCOMPARE(boxes.Texts(), QStringList{report});
     QCOMPARE(boxes.boxes.front().kind, ShownBox::Kind::Error);
 }

@@ -23,7 +23,9 @@ const QString kMarker = QStringLiteral("（更早的信息已删除）");
 
 // A log box at the server window's size, shown and exposed.
 struct ShownLogBox {
-    ShownLogBox() {
+    // Counts from before the box shows, so that the paint of showing it is seen.
+    ShownLogBox()
+        : paints(box.viewport()) {
         box.resize(300, 145);
         box.show();
         ready = QTest::qWaitForWindowExposed(&box);
@@ -52,6 +54,7 @@ struct ShownLogBox {
     }
 
     TLogBox box;
+    PaintCounter paints;
     bool ready = false;
 };
 
@@ -80,7 +83,7 @@ private slots:
 void LogViewTest::appendsInOnePassRepaintOnce() {
     ShownLogBox shown;
     QVERIFY(shown.ready);
-    QTest::qWait(50); // lets the paints of showing the box pass first
+    QTRY_VERIFY(shown.paints.paints > 0); // the paint of showing the box passes first
     PaintCounter counter(shown.box.viewport());
     QSignalSpy ranges(shown.Bar(), &QScrollBar::rangeChanged);
 

@@ -28,6 +28,19 @@ const char* LastWordsOf(PeerFault fault) {
     return fault == PeerFault::Close || fault == PeerFault::HalfClose ? "last words" : "";
 }
 
+bool EndsInOrder(PeerFault fault) {
+    switch (fault) {
+    case PeerFault::Close:
+    case PeerFault::HalfClose:
+        return true;
+    case PeerFault::Reset:
+    case PeerFault::ResetWhileSending:
+    case PeerFault::ResetWhileReceiving:
+        return false;
+    }
+    return false;
+}
+
 void ApplyFault(PeerFault fault, testsupport::PosixPeer& peer) {
     switch (fault) {
     case PeerFault::Close:

@@ -16,4 +16,7 @@ enum class PeerFault {
 // The text a fault sends before it strikes; empty when it sends none that arrives whole.
 const char* LastWordsOf(PeerFault fault);
 
+// True for a peer that leaves in order (a close or a half-close): nothing failed, nothing to report.
+bool EndsInOrder(PeerFault fault);
+
 void ApplyFault(PeerFault fault, testsupport::PosixPeer& peer);

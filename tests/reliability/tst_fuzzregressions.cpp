@@ -22,22 +22,41 @@ const QList<QPair<QString, Check>>& Targets() {
     return targets;
 }
 
+const char* const kFolders[] = {"corpus", "regressions"};
+
+QDir Inputs(const char* folder, const QString& target) {
+    return QDir(QStringLiteral(FUZZ_DIR "/%1/%2").arg(QLatin1String(folder), target));
+}
+
 } // namespace
 
 class tst_FuzzRegressions : public QObject {
     Q_OBJECT
 
 private slots:
+    void everyTargetHasInputs();
     void propertyHolds_data();
     void propertyHolds();
 };
 
+// An empty table passes with "No data available": without this, a fuzz folder that moved or a
+// target renamed would replay nothing and still pass.
+void tst_FuzzRegressions::everyTargetHasInputs() {
+    int regressions = 0;
+    for (const auto& [target, check] : Targets()) {
+        const QDir corpus = Inputs("corpus", target);
+        QVERIFY2(!corpus.entryList(QDir::Files).isEmpty(), qPrintable(corpus.path() + " holds no input"));
+        regressions += int(Inputs("regressions", target).entryList(QDir::Files).size());
+    }
+    QVERIFY2(regressions > 0, FUZZ_DIR "/regressions holds no input for any target");
+}
+
 void tst_FuzzRegressions::propertyHolds_data() {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("path");
-    for (const char* folder : {"corpus", "regressions"}) {
+    for (const char* folder : kFolders) {
         for (const auto& [target, check] : Targets()) {
-            const QDir inputs(QStringLiteral(FUZZ_DIR "/%1/%2").arg(QLatin1String(folder), target));
+            const QDir inputs = Inputs(folder, target);
             for (const QString& name : inputs.entryList(QDir::Files, QDir::Name)) {
                 const QString row = QStringLiteral("%1 %2/%3").arg(QLatin1String(folder), target, name);
                 QTest::newRow(qPrintable(row)) << target << inputs.filePath(name);

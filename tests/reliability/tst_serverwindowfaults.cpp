@@ -50,8 +50,12 @@ void tst_ServerWindowFaults::windowAfterPeerFault() {
     const QString lastWords = QString::fromLatin1(LastWordsOf(fault));
     if (!lastWords.isEmpty())
         QCOMPARE(windows.Form1.Memo1->Text(), QStringLiteral("收到信息：") + lastWords + u'\n');
-    // The server has no error handler: a reset reaches the error report, at most once.
-    QVERIFY(windows.boxes.boxes.size() <= 1);
+    // The server has no error handler: a reset reaches the error report, at most once; a peer
+    // that leaves in order is no failure and shows no box.
+    if (EndsInOrder(fault))
+        QVERIFY2(windows.boxes.boxes.isEmpty(), qPrintable(windows.boxes.Texts().join(u'|')));
+    else
+        QVERIFY(windows.boxes.boxes.size() <= 1);
     if (fault == PeerFault::HalfClose)
         QVERIFY(faulty.WaitForClose());
 

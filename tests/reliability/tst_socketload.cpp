@@ -121,6 +121,13 @@ void tst_SocketLoad::exhaustedListenerRestsAndResumes() {
     const int acceptedWhileFull = accepted;
     qInfo("%d attempts; %d accepted before the descriptors ran out; %lld ms of processor time in 2 s",
           attempts, acceptedWhileFull, processorSpent);
+    // Otherwise the limit never bit, and the quiet above proves nothing: some attempts are left
+    // waiting, and every descriptor number below the limit is taken.
+    QVERIFY2(acceptedWhileFull < attempts, "every attempt was accepted");
+    const int openWhileFull = reliability::OpenDescriptors(pid);
+    QVERIFY2(
+        openWhileFull >= int(low.rlim_cur),
+        qPrintable(QStringLiteral("%1 descriptors open, limit %2").arg(openWhileFull).arg(low.rlim_cur)));
     QVERIFY2(processorSpent < 400, qPrintable(QStringLiteral("%1 ms").arg(processorSpent)));
     QCOMPARE(child.state(), QProcess::Running);
 
