@@ -1,14 +1,10 @@
 #include "StreamDecoder.h"
 
-#include <QList>
+#include <algorithm>
 
 namespace common {
 
 namespace {
-
-bool InRange(unsigned char byte, unsigned char low, unsigned char high) {
-    return byte >= low && byte <= high;
-}
 
 // The count of bytes at the end that start a UTF-8 character without completing it.
 qsizetype IncompleteUtf8Tail(const QByteArray& bytes) {
@@ -22,83 +18,34 @@ qsizetype IncompleteUtf8Tail(const QByteArray& bytes) {
     return 0;
 }
 
-// Where characters begin and end in one of the Chinese national code sets. A byte that starts
-// no valid character stands alone, as the toolkit's decoders take it.
-struct GbRules {
-    unsigned char leadLow;
-    unsigned char trailLow;
-    bool fourByteForm;
-};
-
-constexpr GbRules kGb18030{0x81, 0x40, true};
-constexpr GbRules kGbk{0x81, 0x40, false};
-constexpr GbRules kGb2312{0xA1, 0xA1, false};
-
-unsigned char ByteAt(const QByteArray& bytes, qsizetype at) {
-    return static_cast<unsigned char>(bytes[at]);
-}
-
-// The length of the character at `at`, or 0 when the bytes end before it does.
-qsizetype GbCharacterLength(const GbRules& rules, const QByteArray& bytes, qsizetype at) {
-    const qsizetype left = bytes.size() - at;
-    if (!InRange(ByteAt(bytes, at), rules.leadLow, 0xFE))
-        return 1;
-    if (left < 2)
-        return 0;
-    const unsigned char second = ByteAt(bytes, at + 1);
-    if (rules.fourByteForm && InRange(second, 0x30, 0x39)) {
-        if (left < 3)
-            return 0;
-        if (!InRange(ByteAt(bytes, at + 2), 0x81, 0xFE))
-            return 1;
-        if (left < 4)
-            return 0;
-        return InRange(ByteAt(bytes, at + 3), 0x30, 0x39) ? 4 : 1;
-    }
-    return (InRange(second, rules.trailLow, 0xFE) && second != 0x7F) ? 2 : 1;
-}
-
-// Where the last whole character ends.
-qsizetype CompleteGbPrefix(const GbRules& rules, const QByteArray& bytes) {
-    qsizetype at = 0;
-    while (at < bytes.size()) {
-        const qsizetype length = GbCharacterLength(rules, bytes, at);
-        if (length == 0)
-            break;
-        at += length;
-    }
-    return at;
-}
-
-bool NamedIn(const QByteArray& codeSet, const QList<QByteArray>& names) {
-    for (const QByteArray& name : names) {
-        if (codeSet.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+bool IsUtf8(const QByteArray& codeSet) {
+    return codeSet.compare("UTF-8", Qt::CaseInsensitive) == 0 ||
+           codeSet.compare("UTF8", Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
 
 StreamDecoder::Form StreamDecoder::FormOf(const QByteArray& codeSet) {
-    if (NamedIn(codeSet, {"UTF-8", "UTF8"}))
+    if (IsUtf8(codeSet))
         return Form::Utf8;
-    if (NamedIn(codeSet, {"GB18030"}))
-        return Form::Gb18030;
-    if (NamedIn(codeSet, {"GBK", "CP936"}))
-        return Form::Gbk;
-    if (NamedIn(codeSet, {"GB2312", "EUC-CN"}))
-        return Form::Gb2312;
+    if (GbCodeSet::Named(codeSet))
+        return Form::Gb;
     return Form::Other;
+}
+
+const char* StreamDecoder::ConverterFor(Form form, const QByteArray& codeSet) {
+    return form == Form::Gb ? "GB18030" : codeSet.constData();
 }
 
 StreamDecoder::StreamDecoder(const QByteArray& codeSet)
     : form_(FormOf(codeSet))
+    , gb_(GbCodeSet::Named(codeSet))
     // A byte-order mark at the start of a connection is text the peer sent, not a mark to drop.
     // Where this class keeps cut characters back, each call decodes on its own.
-    , decoder_(codeSet.constData(), form_ == Form::Other ? QStringConverter::Flag::ConvertInitialBom
-                                                         : QStringConverter::Flag::ConvertInitialBom |
-                                                               QStringConverter::Flag::Stateless) {}
+    , decoder_(ConverterFor(form_, codeSet),
+               form_ == Form::Other
+                   ? QStringConverter::Flag::ConvertInitialBom
+                   : QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless) {}
 
 QString StreamDecoder::Decode(const QByteArray& bytes) {
     if (form_ == Form::Other)
@@ -107,23 +54,59 @@ QString StreamDecoder::Decode(const QByteArray& bytes) {
     const qsizetype complete = CompletePrefix(whole);
     held_ = whole.mid(complete);
     whole.truncate(complete);
-    return decoder_.decode(whole);
+    return DecodeWhole(whole);
+}
+
+QString StreamDecoder::Finish() {
+    if (form_ == Form::Other) {
+        // The toolkit's decoder keeps its state to itself: a line break ends what it holds.
+        QString text = decoder_.decode(QByteArrayLiteral("\n"));
+        text.chop(text.endsWith(u'\n') ? 1 : 0);
+        return text;
+    }
+    if (held_.isEmpty())
+        return {};
+    // What is held is the start of one character, never more.
+    held_.clear();
+    return QString(QChar::ReplacementCharacter);
 }
 
 qsizetype StreamDecoder::CompletePrefix(const QByteArray& bytes) const {
     switch (form_) {
     case Form::Utf8:
         return bytes.size() - IncompleteUtf8Tail(bytes);
-    case Form::Gb18030:
-        return CompleteGbPrefix(kGb18030, bytes);
-    case Form::Gbk:
-        return CompleteGbPrefix(kGbk, bytes);
-    case Form::Gb2312:
-        return CompleteGbPrefix(kGb2312, bytes);
+    case Form::Gb:
+        return GbCodeSet::CompletePrefix(bytes);
     case Form::Other:
         break;
     }
     return bytes.size();
+}
+
+QString StreamDecoder::DecodeWhole(const QByteArray& bytes) {
+    if (form_ == Form::Gb && gb_->DiffersFromGb18030())
+        return DecodeGb(bytes);
+    return decoder_.decode(bytes);
+}
+
+// GB18030's reading, except for the characters the locale's code set reads otherwise.
+QString StreamDecoder::DecodeGb(const QByteArray& bytes) {
+    QString text;
+    qsizetype run = 0;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        // The bytes end at a boundary, so no character is cut short here.
+        const qsizetype length = std::max<qsizetype>(1, GbCodeSet::CharacterLength(bytes, at));
+        const QChar own = gb_->Reading(bytes.constData() + at, length);
+        if (!own.isNull()) {
+            text += decoder_.decode(QByteArrayView(bytes).sliced(run, at - run));
+            text += own;
+            run = at + length;
+        }
+        at += length;
+    }
+    text += decoder_.decode(QByteArrayView(bytes).sliced(run));
+    return text;
 }
 
 } // namespace common
