@@ -1,6 +1,6 @@
 #include "GbCodeSet.h"
 
-#include <QList>
+#include <algorithm>
 #include <cstring>
 
 namespace common {
@@ -77,14 +77,29 @@ qsizetype GbCodeSet::CompletePrefix(const QByteArray& bytes) {
     return at;
 }
 
-QChar GbCodeSet::Reading(const char* bytes, qsizetype length) const {
+QList<GbCodeSet::Reading> GbCodeSet::ReadOtherwise(const QByteArray& bytes) const {
+    QList<Reading> readings;
+    if (differences_.empty())
+        return readings;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        // The bytes end at a boundary, so no character is cut short here.
+        const qsizetype length = std::max<qsizetype>(1, CharacterLength(bytes, at));
+        if (const Difference* difference = DifferenceAt(bytes.constData() + at, length))
+            readings.append({at, length, QChar(difference->character)});
+        at += length;
+    }
+    return readings;
+}
+
+const GbCodeSet::Difference* GbCodeSet::DifferenceAt(const char* bytes, qsizetype length) const {
     for (const Difference& difference : differences_) {
         // The first byte decides at once for nearly every character.
         if (difference.bytes[0] == bytes[0] && qsizetype(std::strlen(difference.bytes)) == length &&
             std::memcmp(difference.bytes, bytes, std::size_t(length)) == 0)
-            return QChar(difference.character);
+            return &difference;
     }
-    return {};
+    return nullptr;
 }
 
 QByteArray GbCodeSet::Writing(QChar character) const {

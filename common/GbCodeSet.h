@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QChar>
+#include <QList>
 #include <optional>
 #include <span>
 
@@ -31,9 +32,14 @@ public:
     // Where the last whole character of bytes ends.
     static qsizetype CompletePrefix(const QByteArray& bytes);
 
-    // The character that one whole character's bytes stand for where the locale's code set reads
-    // them otherwise than GB18030 does; a null character where the two agree.
-    QChar Reading(const char* bytes, qsizetype length) const;
+    // A character that the locale's code set reads otherwise than GB18030 does.
+    struct Reading {
+        qsizetype at;
+        qsizetype length;
+        QChar character;
+    };
+    // Those characters in bytes that end at a character boundary, in order.
+    QList<Reading> ReadOtherwise(const QByteArray& bytes) const;
     // The bytes the locale's code set writes a character with where they differ from GB18030's;
     // empty where the two agree.
     QByteArray Writing(QChar character) const;
@@ -41,6 +47,8 @@ public:
     bool DiffersFromGb18030() const { return !differences_.empty(); }
 
 private:
+    const Difference* DifferenceAt(const char* bytes, qsizetype length) const;
+
     explicit GbCodeSet(std::span<const Difference> differences)
         : differences_(differences) {}
 

@@ -1,7 +1,5 @@
 #include "StreamDecoder.h"
 
-#include <algorithm>
-
 namespace common {
 
 namespace {
@@ -84,28 +82,24 @@ qsizetype StreamDecoder::CompletePrefix(const QByteArray& bytes) const {
 }
 
 QString StreamDecoder::DecodeWhole(const QByteArray& bytes) {
-    if (form_ == Form::Gb && gb_->DiffersFromGb18030())
-        return DecodeGb(bytes);
-    return decoder_.decode(bytes);
-}
-
-// GB18030's reading, except for the characters the locale's code set reads otherwise.
-QString StreamDecoder::DecodeGb(const QByteArray& bytes) {
+    const QList<GbCodeSet::Reading> readings = gb_ ? gb_->ReadOtherwise(bytes) : QList<GbCodeSet::Reading>();
+    if (readings.isEmpty())
+        return decoder_.decode(bytes);
     QString text;
     qsizetype run = 0;
-    qsizetype at = 0;
-    while (at < bytes.size()) {
-        // The bytes end at a boundary, so no character is cut short here.
-        const qsizetype length = std::max<qsizetype>(1, GbCodeSet::CharacterLength(bytes, at));
-        const QChar own = gb_->Reading(bytes.constData() + at, length);
-        if (!own.isNull()) {
-            text += decoder_.decode(QByteArrayView(bytes).sliced(run, at - run));
-            text += own;
-            run = at + length;
-        }
-        at += length;
+    for (const GbCodeSet::Reading& reading : readings) {
+        text += DecodeRun(QByteArrayView(bytes).sliced(run, reading.at - run));
+        text += reading.character;
+        run = reading.at + reading.length;
     }
-    text += decoder_.decode(QByteArrayView(bytes).sliced(run));
+    return text + decoder_.decode(QByteArrayView(bytes).sliced(run));
+}
+
+// The bytes before a character read apart. A line break after them ends a broken character as
+// the character that follows would, where the decoder, at the end of its input, would drop it.
+QString StreamDecoder::DecodeRun(QByteArrayView bytes) {
+    QString text = decoder_.decode(bytes.toByteArray() + '\n');
+    text.chop(1);
     return text;
 }
 

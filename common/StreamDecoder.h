@@ -32,7 +32,7 @@ private:
     qsizetype CompletePrefix(const QByteArray& bytes) const;
     // Decodes bytes that end at a character boundary.
     QString DecodeWhole(const QByteArray& bytes);
-    QString DecodeGb(const QByteArray& bytes);
+    QString DecodeRun(QByteArrayView bytes);
 
     // The toolkit's decoders lose the bytes that follow a character cut short when their state
     // spans two calls (seen with UTF-8 and GB18030). For the code sets whose boundaries are known
