@@ -16,6 +16,22 @@ qsizetype IncompleteUtf8Tail(const QByteArray& bytes) {
     return 0;
 }
 
+constexpr QChar kSub(u'\x1A');
+
+bool IsC1Control(QChar c) {
+    return c.unicode() >= 0x80 && c.unicode() <= 0x9F;
+}
+
+// A decoder's substitutes for invalid bytes (SUB, or the byte as a C1 control character) as the
+// replacement character.
+QString WithReplacementCharacters(QString text) {
+    for (QChar& c : text) {
+        if (c == kSub || IsC1Control(c))
+            c = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
 bool IsUtf8(const QByteArray& codeSet) {
     return codeSet.compare("UTF-8", Qt::CaseInsensitive) == 0 ||
            codeSet.compare("UTF8", Qt::CaseInsensitive) == 0;
@@ -35,8 +51,19 @@ const char* StreamDecoder::ConverterFor(Form form, const QByteArray& codeSet) {
     return form == Form::Gb ? "GB18030" : codeSet.constData();
 }
 
+// Whether some byte starts a character it does not complete.
+bool StreamDecoder::IsMultiByte(const QByteArray& codeSet) {
+    QStringDecoder probe(codeSet.constData(), QStringConverter::Flag::Stateless);
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        if (QString(probe.decode(QByteArray(1, char(byte)))).isEmpty())
+            return true;
+    }
+    return false;
+}
+
 StreamDecoder::StreamDecoder(const QByteArray& codeSet)
     : form_(FormOf(codeSet))
+    , multiByte_(form_ == Form::Other && IsMultiByte(codeSet))
     , gb_(GbCodeSet::Named(codeSet))
     // A byte-order mark at the start of a connection is text the peer sent, not a mark to drop.
     // Where this class keeps cut characters back, each call decodes on its own.
@@ -47,7 +74,7 @@ StreamDecoder::StreamDecoder(const QByteArray& codeSet)
 
 QString StreamDecoder::Decode(const QByteArray& bytes) {
     if (form_ == Form::Other)
-        return decoder_.decode(bytes);
+        return DecodeOther(bytes);
     QByteArray whole = held_.isEmpty() ? bytes : held_ + bytes;
     const qsizetype complete = CompletePrefix(whole);
     held_ = whole.mid(complete);
@@ -58,7 +85,7 @@ QString StreamDecoder::Decode(const QByteArray& bytes) {
 QString StreamDecoder::Finish() {
     if (form_ == Form::Other) {
         // The toolkit's decoder keeps its state to itself: a line break ends what it holds.
-        QString text = decoder_.decode(QByteArrayLiteral("\n"));
+        QString text = DecodeOther("\n");
         text.chop(text.endsWith(u'\n') ? 1 : 0);
         return text;
     }
@@ -101,6 +128,25 @@ QString StreamDecoder::DecodeRun(QByteArrayView bytes) {
     QString text = decoder_.decode(bytes.toByteArray() + '\n');
     text.chop(1);
     return text;
+}
+
+// In a multi-byte code set a C1 control or SUB comes only from an invalid byte, except SUB from
+// the byte 0x1A itself, which is never part of a character there: the bytes between are decoded
+// on their own.
+QString StreamDecoder::DecodeOther(QByteArrayView bytes) {
+    if (!multiByte_)
+        return decoder_.decode(bytes);
+    QString text;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype sub = bytes.indexOf('\x1A', from);
+        const qsizetype end = sub < 0 ? bytes.size() : sub;
+        text += WithReplacementCharacters(decoder_.decode(bytes.sliced(from, end - from)));
+        if (sub < 0)
+            return text;
+        text += kSub;
+        from = sub + 1;
+    }
 }
 
 } // namespace common

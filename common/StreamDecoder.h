@@ -33,11 +33,16 @@ private:
     // Decodes bytes that end at a character boundary.
     QString DecodeWhole(const QByteArray& bytes);
     QString DecodeRun(QByteArrayView bytes);
+    QString DecodeOther(QByteArrayView bytes);
+    static bool IsMultiByte(const QByteArray& codeSet);
 
     // The toolkit's decoders lose the bytes that follow a character cut short when their state
     // spans two calls (seen with UTF-8 and GB18030). For the code sets whose boundaries are known
     // here, the cut character is kept back instead and every call decodes whole characters only.
     Form form_;
+    // For the other code sets: whether characters may take more than one byte. The toolkit's
+    // decoders for those show an invalid byte as SUB or as a C1 control character.
+    bool multiByte_ = false;
     std::optional<GbCodeSet> gb_;
     QByteArray held_;
     QStringDecoder decoder_;

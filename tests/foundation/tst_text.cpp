@@ -252,6 +252,30 @@ void tst_Text::receivedTextInEachCodeSet_data() {
                                   {"its symbols", {"\xA1\xA4\xA1\xAA"}, {QStringLiteral("\u00B7\u2014")}, {}},
                                   {"0x80 is no character", {"1\x80"}, {QStringLiteral("1\uFFFD")}, {}},
                               });
+    // Other code sets: the toolkit's decoders show invalid bytes as SUB or as C1 controls.
+    AddReceivedRows("EUC-JP", {
+                                  {"invalid bytes",
+                                   {"a\xff"
+                                    "b\x85"
+                                    "c"},
+                                   {QStringLiteral("a\uFFFDb\uFFFDc")},
+                                   {}},
+                                  {"SUB byte kept",
+                                   {"a\x1a"
+                                    "b"},
+                                   {QStringLiteral("a\x1a"
+                                                   "b")},
+                                   {}},
+                                  {"character cut by the close", {"a\xa4"}, {"a"}, kReplacement},
+                              });
+    AddReceivedRows("Big5", {{"0x80 is no character",
+                              {"a\x80"
+                               "b"},
+                              {QStringLiteral("a\uFFFDb")},
+                              {}}});
+    // In a single-byte code set every byte is a character, C1 controls included.
+    AddReceivedRows("ISO-8859-1",
+                    {{"every byte its own character", {"\x85\xe9"}, {QStringLiteral("\u0085\u00e9")}, {}}});
 }
 
 // Each entry of reads arrives on its own and is read before the next is sent; then the peer
