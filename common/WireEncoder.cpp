@@ -1,7 +1,6 @@
 #include "WireEncoder.h"
 
 #include <QString>
-#include <algorithm>
 
 namespace common {
 
@@ -16,12 +15,18 @@ bool IsLoneSurrogate(QStringView text, qsizetype at) {
     return false;
 }
 
+bool HasLoneSurrogate(QStringView text) {
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (text[at].isSurrogate() && IsLoneSurrogate(text, at))
+            return true;
+    }
+    return false;
+}
+
 // The text with every lone surrogate replaced; each encoder would otherwise write its own
 // substitute, or keep a trailing one back for a partner that never comes.
 QString WithoutLoneSurrogates(QStringView text) {
     QString whole = text.toString();
-    if (std::none_of(whole.cbegin(), whole.cend(), [](QChar c) { return c.isSurrogate(); }))
-        return whole;
     for (qsizetype at = 0; at < whole.size(); ++at) {
         if (IsLoneSurrogate(whole, at))
             whole[at] = QChar::ReplacementCharacter;
@@ -36,10 +41,15 @@ WireEncoder::WireEncoder(const QByteArray& codeSet)
     , encoder_(gb_ ? "GB18030" : codeSet.constData(), QStringConverter::Flag::Stateless) {}
 
 QByteArray WireEncoder::Encode(QStringView text) {
-    const QString whole = WithoutLoneSurrogates(text);
+    if (HasLoneSurrogate(text))
+        return EncodeWhole(WithoutLoneSurrogates(text));
+    return EncodeWhole(text);
+}
+
+QByteArray WireEncoder::EncodeWhole(QStringView text) {
     if (gb_ && gb_->DiffersFromGb18030())
-        return EncodeGb(whole);
-    return encoder_.encode(whole);
+        return EncodeGb(text);
+    return encoder_.encode(text);
 }
 
 // GB18030's bytes, except for the characters the locale's code set writes otherwise.

@@ -20,6 +20,8 @@ public:
     QByteArray Encode(QStringView text);
 
 private:
+    // Encodes a text that holds no lone surrogate.
+    QByteArray EncodeWhole(QStringView text);
     QByteArray EncodeGb(QStringView text);
 
     std::optional<GbCodeSet> gb_;
