@@ -48,18 +48,21 @@ QString DecodeOnce(const char* converter, const QByteArray& bytes) {
 // Each byte 0x80 that starts a character, by the GB18030 decoder's own reading, replaced with
 // GB18030's euro sign, as code page 936 reads it. Such a byte adds exactly one replacement
 // character to what the bytes before it decode to; as the second byte of a character it does not.
+// Either way a character ends with it, so the bytes since the last one are enough to look at.
 QByteArray WithCodePage936Euro(const QByteArray& payload) {
     QByteArray bytes;
+    qsizetype since = 0;
     for (qsizetype at = 0; at < payload.size(); ++at) {
         if (payload[at] != '\x80') {
             bytes += payload[at];
             continue;
         }
-        const QByteArray before = payload.left(at);
+        const QByteArray before = payload.mid(since, at - since);
         QString alone = DecodeOnce("GB18030", before + '\n');
         alone.insert(alone.size() - 1, QChar::ReplacementCharacter);
         bytes +=
             DecodeOnce("GB18030", before + "\x80\n") == alone ? QByteArray("\xA2\xE3") : QByteArray("\x80");
+        since = at + 1;
     }
     return bytes;
 }
