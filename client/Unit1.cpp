@@ -252,6 +252,9 @@ void TForm1::ClientSocket1Error(platform::TErrorEvent, int& ErrorCode) {
 }
 
 void TForm1::ClientSocket1Disconnect() {
+    const QString cutShort = common::FinishReceivedText(ClientSocket1->Socket());
+    if (!cutShort.isEmpty())
+        Memo1->AppendLine(cutShort);
     ConnectedFlag = false;
     ApplyState(TConnectionState::Disconnected);
 }

@@ -11,6 +11,7 @@ namespace {
 class IncomingText : public platform::SocketAttachment {
 public:
     QString Decode(const QByteArray& bytes) { return decoder_.Decode(bytes); }
+    QString Finish() { return decoder_.Finish(); }
 
 private:
     StreamDecoder decoder_ = WireText::NewDecoder();
@@ -47,6 +48,13 @@ QString ReadPendingText(platform::TCustomWinSocket* connection) {
     if (bytes.isEmpty())
         return {};
     return IncomingTextOf(*connection).Decode(bytes);
+}
+
+QString FinishReceivedText(platform::TCustomWinSocket* connection) {
+    if (connection == nullptr)
+        return {};
+    auto* incoming = dynamic_cast<IncomingText*>(connection->Attachment());
+    return incoming == nullptr ? QString() : incoming->Finish();
 }
 
 } // namespace common

@@ -21,4 +21,9 @@ int SendLine(platform::TCustomWinSocket* connection, const QString& line);
 // the second text. Empty when nothing was pending or the connection is not open.
 QString ReadPendingText(platform::TCustomWinSocket* connection);
 
+// For the disconnect handler: the text of a character that the connection's last bytes cut
+// short, shown as a replacement character rather than lost. Empty when the bytes ended between
+// characters.
+QString FinishReceivedText(platform::TCustomWinSocket* connection);
+
 } // namespace common

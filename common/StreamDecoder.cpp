@@ -1,14 +1,8 @@
 #include "StreamDecoder.h"
 
-#include <QList>
-
 namespace common {
 
 namespace {
-
-bool InRange(unsigned char byte, unsigned char low, unsigned char high) {
-    return byte >= low && byte <= high;
-}
 
 // The count of bytes at the end that start a UTF-8 character without completing it.
 qsizetype IncompleteUtf8Tail(const QByteArray& bytes) {
@@ -22,108 +16,137 @@ qsizetype IncompleteUtf8Tail(const QByteArray& bytes) {
     return 0;
 }
 
-// Where characters begin and end in one of the Chinese national code sets. A byte that starts
-// no valid character stands alone, as the toolkit's decoders take it.
-struct GbRules {
-    unsigned char leadLow;
-    unsigned char trailLow;
-    bool fourByteForm;
-};
+constexpr QChar kSub(u'\x1A');
 
-constexpr GbRules kGb18030{0x81, 0x40, true};
-constexpr GbRules kGbk{0x81, 0x40, false};
-constexpr GbRules kGb2312{0xA1, 0xA1, false};
-
-unsigned char ByteAt(const QByteArray& bytes, qsizetype at) {
-    return static_cast<unsigned char>(bytes[at]);
+bool IsC1Control(QChar c) {
+    return c.unicode() >= 0x80 && c.unicode() <= 0x9F;
 }
 
-// The length of the character at `at`, or 0 when the bytes end before it does.
-qsizetype GbCharacterLength(const GbRules& rules, const QByteArray& bytes, qsizetype at) {
-    const qsizetype left = bytes.size() - at;
-    if (!InRange(ByteAt(bytes, at), rules.leadLow, 0xFE))
-        return 1;
-    if (left < 2)
-        return 0;
-    const unsigned char second = ByteAt(bytes, at + 1);
-    if (rules.fourByteForm && InRange(second, 0x30, 0x39)) {
-        if (left < 3)
-            return 0;
-        if (!InRange(ByteAt(bytes, at + 2), 0x81, 0xFE))
-            return 1;
-        if (left < 4)
-            return 0;
-        return InRange(ByteAt(bytes, at + 3), 0x30, 0x39) ? 4 : 1;
+// A decoder's substitutes for invalid bytes (SUB, or the byte as a C1 control character) as the
+// replacement character.
+QString WithReplacementCharacters(QString text) {
+    for (QChar& c : text) {
+        if (c == kSub || IsC1Control(c))
+            c = QChar::ReplacementCharacter;
     }
-    return (InRange(second, rules.trailLow, 0xFE) && second != 0x7F) ? 2 : 1;
+    return text;
 }
 
-// Where the last whole character ends.
-qsizetype CompleteGbPrefix(const GbRules& rules, const QByteArray& bytes) {
-    qsizetype at = 0;
-    while (at < bytes.size()) {
-        const qsizetype length = GbCharacterLength(rules, bytes, at);
-        if (length == 0)
-            break;
-        at += length;
-    }
-    return at;
-}
-
-bool NamedIn(const QByteArray& codeSet, const QList<QByteArray>& names) {
-    for (const QByteArray& name : names) {
-        if (codeSet.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+bool IsUtf8(const QByteArray& codeSet) {
+    return codeSet.compare("UTF-8", Qt::CaseInsensitive) == 0 ||
+           codeSet.compare("UTF8", Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
 
 StreamDecoder::Form StreamDecoder::FormOf(const QByteArray& codeSet) {
-    if (NamedIn(codeSet, {"UTF-8", "UTF8"}))
+    if (IsUtf8(codeSet))
         return Form::Utf8;
-    if (NamedIn(codeSet, {"GB18030"}))
-        return Form::Gb18030;
-    if (NamedIn(codeSet, {"GBK", "CP936"}))
-        return Form::Gbk;
-    if (NamedIn(codeSet, {"GB2312", "EUC-CN"}))
-        return Form::Gb2312;
+    if (GbCodeSet::Named(codeSet))
+        return Form::Gb;
     return Form::Other;
+}
+
+const char* StreamDecoder::ConverterFor(Form form, const QByteArray& codeSet) {
+    return form == Form::Gb ? "GB18030" : codeSet.constData();
+}
+
+// Whether some byte starts a character it does not complete.
+bool StreamDecoder::IsMultiByte(const QByteArray& codeSet) {
+    QStringDecoder probe(codeSet.constData(), QStringConverter::Flag::Stateless);
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        if (QString(probe.decode(QByteArray(1, char(byte)))).isEmpty())
+            return true;
+    }
+    return false;
 }
 
 StreamDecoder::StreamDecoder(const QByteArray& codeSet)
     : form_(FormOf(codeSet))
+    , multiByte_(form_ == Form::Other && IsMultiByte(codeSet))
+    , gb_(GbCodeSet::Named(codeSet))
     // A byte-order mark at the start of a connection is text the peer sent, not a mark to drop.
     // Where this class keeps cut characters back, each call decodes on its own.
-    , decoder_(codeSet.constData(), form_ == Form::Other ? QStringConverter::Flag::ConvertInitialBom
-                                                         : QStringConverter::Flag::ConvertInitialBom |
-                                                               QStringConverter::Flag::Stateless) {}
+    , decoder_(ConverterFor(form_, codeSet),
+               form_ == Form::Other
+                   ? QStringConverter::Flag::ConvertInitialBom
+                   : QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless) {}
 
 QString StreamDecoder::Decode(const QByteArray& bytes) {
     if (form_ == Form::Other)
-        return decoder_.decode(bytes);
+        return DecodeOther(bytes);
     QByteArray whole = held_.isEmpty() ? bytes : held_ + bytes;
     const qsizetype complete = CompletePrefix(whole);
     held_ = whole.mid(complete);
     whole.truncate(complete);
-    return decoder_.decode(whole);
+    return DecodeWhole(whole);
+}
+
+QString StreamDecoder::Finish() {
+    if (form_ == Form::Other) {
+        // The toolkit's decoder keeps its state to itself: a line break ends what it holds.
+        QString text = DecodeOther("\n");
+        text.chop(text.endsWith(u'\n') ? 1 : 0);
+        return text;
+    }
+    if (held_.isEmpty())
+        return {};
+    // What is held is the start of one character, never more.
+    held_.clear();
+    return QString(QChar::ReplacementCharacter);
 }
 
 qsizetype StreamDecoder::CompletePrefix(const QByteArray& bytes) const {
     switch (form_) {
     case Form::Utf8:
         return bytes.size() - IncompleteUtf8Tail(bytes);
-    case Form::Gb18030:
-        return CompleteGbPrefix(kGb18030, bytes);
-    case Form::Gbk:
-        return CompleteGbPrefix(kGbk, bytes);
-    case Form::Gb2312:
-        return CompleteGbPrefix(kGb2312, bytes);
+    case Form::Gb:
+        return GbCodeSet::CompletePrefix(bytes);
     case Form::Other:
         break;
     }
     return bytes.size();
+}
+
+QString StreamDecoder::DecodeWhole(const QByteArray& bytes) {
+    const QList<GbCodeSet::Reading> readings = gb_ ? gb_->ReadOtherwise(bytes) : QList<GbCodeSet::Reading>();
+    if (readings.isEmpty())
+        return decoder_.decode(bytes);
+    QString text;
+    qsizetype run = 0;
+    for (const GbCodeSet::Reading& reading : readings) {
+        text += DecodeRun(QByteArrayView(bytes).sliced(run, reading.at - run));
+        text += reading.character;
+        run = reading.at + reading.length;
+    }
+    return text + decoder_.decode(QByteArrayView(bytes).sliced(run));
+}
+
+// The bytes before a character read apart. A line break after them ends a broken character as
+// the character that follows would, where the decoder, at the end of its input, would drop it.
+QString StreamDecoder::DecodeRun(QByteArrayView bytes) {
+    QString text = decoder_.decode(bytes.toByteArray() + '\n');
+    text.chop(1);
+    return text;
+}
+
+// In a multi-byte code set a C1 control or SUB comes only from an invalid byte, except SUB from
+// the byte 0x1A itself, which is never part of a character there: the bytes between are decoded
+// on their own.
+QString StreamDecoder::DecodeOther(QByteArrayView bytes) {
+    if (!multiByte_)
+        return decoder_.decode(bytes);
+    QString text;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype sub = bytes.indexOf('\x1A', from);
+        const qsizetype end = sub < 0 ? bytes.size() : sub;
+        text += WithReplacementCharacters(decoder_.decode(bytes.sliced(from, end - from)));
+        if (sub < 0)
+            return text;
+        text += kSub;
+        from = sub + 1;
+    }
 }
 
 } // namespace common

@@ -1,8 +1,7 @@
 #include "TextRules.h"
 
+#include "WireEncoder.h"
 #include "WireText.h"
-
-#include <QStringEncoder>
 
 namespace common {
 
@@ -21,14 +20,14 @@ QString CutToBytes(const QString& line, int maxBytes) {
     // Fast path: most lines are far below the limit.
     if (line.size() * 4 <= maxBytes || WireText::Encode(line).size() <= maxBytes)
         return line;
-    QStringEncoder encoder(WireText::CodecName().constData());
+    WireEncoder encoder(WireText::CodecName());
     qsizetype used = 0;
     qsizetype i = 0;
     while (i < line.size()) {
         // A surrogate pair is one character and is never split.
         const qsizetype length =
             (line[i].isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate()) ? 2 : 1;
-        const qsizetype bytes = QByteArray(encoder.encode(QStringView(line).mid(i, length))).size();
+        const qsizetype bytes = encoder.Encode(QStringView(line).mid(i, length)).size();
         if (used + bytes > maxBytes)
             break;
         used += bytes;

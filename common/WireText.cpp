@@ -1,9 +1,9 @@
 #include "WireText.h"
 
+#include "SystemLocale.h"
+#include "WireEncoder.h"
+
 #include <QStringDecoder>
-#include <QStringEncoder>
-#include <clocale>
-#include <langinfo.h>
 
 namespace common {
 
@@ -15,8 +15,7 @@ QByteArray& Override() {
 }
 
 QByteArray LocaleCodeSet() {
-    // The toolkit has already called setlocale(LC_ALL, ""); this reads what it chose.
-    const QByteArray codeSet(nl_langinfo(CODESET));
+    const QByteArray codeSet = platform::SystemLocale::CodeSet();
     // The plain C locale names ASCII; its texts are read as UTF-8, as the toolkit itself does.
     if (codeSet.isEmpty() || codeSet == "ANSI_X3.4-1968" || codeSet == "ASCII")
         return QByteArrayLiteral("UTF-8");
@@ -36,8 +35,7 @@ void WireText::SetCodecName(const QByteArray& name) {
 }
 
 QByteArray WireText::Encode(const QString& text) {
-    QStringEncoder encoder(CodecName().constData());
-    return encoder.encode(text);
+    return WireEncoder(CodecName()).Encode(text);
 }
 
 StreamDecoder WireText::NewDecoder() {

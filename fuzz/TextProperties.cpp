@@ -30,12 +30,73 @@ QList<QByteArray> Pieces(const QByteArray& payload, const QList<int>& lengths) {
     return pieces;
 }
 
+// The whole text of a connection's bytes read in those pieces, to its close.
 QString DecodeInPieces(const QList<QByteArray>& pieces) {
     common::StreamDecoder decoder = common::WireText::NewDecoder();
     QString text;
     for (const QByteArray& piece : pieces)
         text += decoder.Decode(piece);
+    return text + decoder.Finish();
+}
+
+QString DecodeOnce(const char* converter, const QByteArray& bytes) {
+    QStringDecoder decoder(converter,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
+// Each byte 0x80 that starts a character, by the GB18030 decoder's own reading, replaced with
+// GB18030's euro sign, as code page 936 reads it. Such a byte adds exactly one replacement
+// character to what the bytes before it decode to; as the second byte of a character it does not.
+// Either way a character ends with it, so the bytes since the last one are enough to look at.
+QByteArray WithCodePage936Euro(const QByteArray& payload) {
+    QByteArray bytes;
+    qsizetype since = 0;
+    for (qsizetype at = 0; at < payload.size(); ++at) {
+        if (payload[at] != '\x80') {
+            bytes += payload[at];
+            continue;
+        }
+        const QByteArray before = payload.mid(since, at - since);
+        QString alone = DecodeOnce("GB18030", before + '\n');
+        alone.insert(alone.size() - 1, QChar::ReplacementCharacter);
+        bytes +=
+            DecodeOnce("GB18030", before + "\x80\n") == alone ? QByteArray("\xA2\xE3") : QByteArray("\x80");
+        since = at + 1;
+    }
+    return bytes;
+}
+
+// The text of the bytes and a final line break in one stateless pass of the toolkit's decoder,
+// read as the programs read the code set: GB2312 and GBK as GB18030 with their own few
+// characters. The line break ends a character the bytes cut short.
+QString OracleText(const QByteArray& codeSet, const QByteArray& payload) {
+    if (codeSet == "UTF-8")
+        return DecodeOnce("UTF-8", payload + '\n');
+    const bool codePage936 = codeSet == "GBK" || codeSet == "GB2312";
+    QString text = DecodeOnce("GB18030", (codePage936 ? WithCodePage936Euro(payload) : payload) + '\n');
+    if (codeSet == "GB2312")
+        text.replace(u'\u00B7', u'\u30FB').replace(u'\u2014', u'\u2015');
     return text;
+}
+
+// The decoder's text equals the oracle's; a character cut short by the close is one replacement
+// character where the oracle, reading on into the line break, breaks its bytes up: each into a
+// replacement character, a digit of GB18030's four-byte form as that digit.
+QString CheckAgainstOracle(const QByteArray& payload, const QString& decoded) {
+    const QByteArray codeSet = common::WireText::CodecName();
+    QString oracle = OracleText(codeSet, payload);
+    if (!oracle.endsWith(u'\n'))
+        return QStringLiteral("%1 oracle lost the final line break: %2").arg(codeSet, Hex(payload));
+    oracle.chop(1);
+    if (decoded == oracle)
+        return {};
+    static const QRegularExpression brokenUp(QStringLiteral("^\uFFFD[\uFFFD0-9]{0,2}$"));
+    const QString kept = decoded.chopped(decoded.endsWith(QChar::ReplacementCharacter) ? 1 : 0);
+    if (kept.size() < decoded.size() && oracle.startsWith(kept) &&
+        brokenUp.match(oracle.mid(kept.size())).hasMatch())
+        return {};
+    return QStringLiteral("%1 differs from one pass of the toolkit's decoder: %2").arg(codeSet, Hex(payload));
 }
 
 QString CheckUtf8RoundTrip(const QByteArray& payload, const QString& decoded) {
@@ -127,6 +188,11 @@ QString CheckSplitDecoding(const QByteArray& input) {
         return QStringLiteral("NUL bytes lost or invented: %1").arg(Hex(payload));
     if (whole.size() > payload.size())
         return QStringLiteral("more characters than bytes: %1").arg(Hex(payload));
+    // An invalid byte never shows as the substitute control character.
+    if (whole.count(QChar(u'\x1A')) != payload.count('\x1A'))
+        return QStringLiteral("SUB characters lost or invented: %1").arg(Hex(payload));
+    if (const QString violation = CheckAgainstOracle(payload, whole); !violation.isEmpty())
+        return violation;
     if (common::WireText::CodecName() == "UTF-8")
         return CheckUtf8RoundTrip(payload, whole);
     return {};
@@ -138,10 +204,13 @@ QString CheckLastLine(const QByteArray& input) {
     common::WireText::SetCodecName(CodeSetFor(static_cast<unsigned char>(input[0])));
     // Repeating the text reaches the byte limit with short inputs.
     const int repeats = 1 + static_cast<unsigned char>(input[1]) % 64;
-    // A text box holds valid UTF-16: a stray surrogate becomes a replacement character, as it
-    // would in any conversion into the box.
-    const QString raw = QStringDecoder(QStringConverter::Utf16LE).decode(input.mid(2));
-    const QString text = QString::fromUtf8(raw.toUtf8()).repeated(repeats);
+    // The UTF-16 code units as they come, lone surrogates too: a text box can hold them.
+    const qsizetype units = (input.size() - 2) / 2;
+    QString raw(units, Qt::Uninitialized);
+    for (qsizetype i = 0; i < units; ++i)
+        raw[i] = QChar(char16_t(static_cast<unsigned char>(input[2 + 2 * i]) |
+                                static_cast<unsigned char>(input[3 + 2 * i]) << 8));
+    const QString text = raw.repeated(repeats);
 
     const QString got = common::LastLine(text);
     if (got.contains(u'\n'))

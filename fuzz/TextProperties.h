@@ -10,13 +10,14 @@ namespace fuzzing {
 
 // Input: [code set selector][count of cuts][cut lengths...][payload]. The payload is decoded once
 // whole and once in pieces cut at those lengths, as reads of a connection would deliver it.
-// Decoding in pieces gives the same text as decoding whole; a NUL byte never cuts a text; valid
-// UTF-8 comes back byte for byte.
+// Decoding in pieces gives the same text as decoding whole, and the same as one stateless pass of
+// the toolkit's decoder over the bytes and a final line break; a NUL byte never cuts a text and
+// an invalid byte never shows as SUB; valid UTF-8 comes back byte for byte.
 QString CheckSplitDecoding(const QByteArray& input);
 
-// Input: [code set selector][UTF-16 text]. The last line is the last line between line breaks,
-// one final empty line skipped, cut to at most 4096 bytes in the code set at a character
-// boundary and no shorter than that allows.
+// Input: [code set selector][repeat count][UTF-16LE code units, lone surrogates too]. The last line is the
+// last line between line breaks, one final empty line skipped, cut to at most 4096 bytes in the code set at a
+// character boundary and no shorter than that allows.
 QString CheckLastLine(const QByteArray& input);
 
 // Input: UTF-8 text. The integer conversion accepts exactly optional blanks, an optional sign and

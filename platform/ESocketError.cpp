@@ -1,27 +1,25 @@
 #include "ESocketError.h"
 
-#include <cstring>
-#include <netdb.h>
+#include "SystemLocale.h"
 
 namespace platform {
 
 namespace {
 
-ESocketError Formatted(const char* systemText, int code, const char* api) {
+ESocketError Formatted(const QString& systemText, int code, const char* api) {
+    // One pass over the format, so that a system text holding "%2" stays as it is.
     return ESocketError(QStringLiteral("Windows socket error: %1 (%2), on API '%3'")
-                            .arg(QString::fromLocal8Bit(systemText))
-                            .arg(code)
-                            .arg(QLatin1String(api)));
+                            .arg(systemText, QString::number(code), QLatin1String(api)));
 }
 
 } // namespace
 
 ESocketError ESocketError::CallFailed(int code, const char* api) {
-    return Formatted(std::strerror(code), code, api);
+    return Formatted(SystemLocale::ErrorText(code), code, api);
 }
 
 ESocketError ESocketError::LookupFailed(int code, const char* api) {
-    return Formatted(gai_strerror(code), code, api);
+    return Formatted(SystemLocale::LookupErrorText(code), code, api);
 }
 
 ESocketError ESocketError::Asynchronous(int code) {

@@ -1,6 +1,7 @@
 #include "ErrorReport.h"
 
 #include "BoxPresenter.h"
+#include "GatheredFailures.h"
 
 #include <QCoreApplication>
 
@@ -10,7 +11,7 @@ namespace {
 
 struct ReportState {
     bool showing = false;
-    QStringList waiting;
+    GatheredFailures waiting;
 };
 
 ReportState& State() {
@@ -33,25 +34,17 @@ QString ErrorReport::Punctuate(const QString& message) {
 void ErrorReport::Show(const QString& message) {
     ReportState& state = State();
     if (state.showing) {
-        state.waiting.append(Punctuate(message));
+        state.waiting.Add(Punctuate(message));
         return;
     }
     state.showing = true;
     Present(Punctuate(message));
-    while (!state.waiting.isEmpty()) {
-        const QStringList gathered = std::move(state.waiting);
-        state.waiting.clear();
-        Present(Gather(gathered));
+    while (!state.waiting.IsEmpty()) {
+        const QString gathered = state.waiting.Text();
+        state.waiting.Clear();
+        Present(gathered);
     }
     state.showing = false;
-}
-
-QString ErrorReport::Gather(const QStringList& messages) {
-    if (messages.size() <= kMaxGathered)
-        return messages.join(u'\n');
-    QStringList shown = messages.mid(0, kMaxGathered);
-    shown.append(QStringLiteral("(%1 more)").arg(messages.size() - kMaxGathered));
-    return shown.join(u'\n');
 }
 
 } // namespace platform

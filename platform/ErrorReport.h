@@ -1,7 +1,8 @@
 #pragma once
 
+#include "GatheredFailures.h"
+
 #include <QString>
-#include <QStringList>
 
 namespace platform {
 
@@ -11,14 +12,11 @@ namespace platform {
 class ErrorReport {
 public:
     // Most failures listed in one gathered box; the rest are counted.
-    static constexpr int kMaxGathered = 20;
+    static constexpr int kMaxGathered = GatheredFailures::kMaxKept;
 
     static void Show(const QString& message);
     // The failure text as shown: a full stop is added when the last character sorts after '.'.
     static QString Punctuate(const QString& message);
-
-private:
-    static QString Gather(const QStringList& messages);
 };
 
 } // namespace platform

@@ -219,6 +219,9 @@ void TForm1::ServerSocket1ClientRead(TCustomWinSocket* Socket) {
 }
 
 void TForm1::ServerSocket1ClientDisconnect(TCustomWinSocket* Socket) {
+    const QString cutShort = common::FinishReceivedText(Socket);
+    if (!cutShort.isEmpty())
+        Memo1->AppendLine(kReceivedPrefix + cutShort);
     StatusBar1->SetSimpleText(kTextDisconnected);
     delete clientEntries_.take(Socket); // removes it from the tree
 }

@@ -1,19 +1,33 @@
-"""Chinese text between the two programs and plain peers, under a GB2312 and a UTF-8 locale.
+"""Chinese text between the two programs and plain peers, under each locale a Chinese desktop may
+name: GB2312, GBK, GB18030 and UTF-8.
 
 Each program sends the bytes of its locale's code set; a peer that speaks the same code set checks
-them byte for byte, and the other program shows them as they were typed.
+them byte for byte, and the other program shows them as they were typed. In the three GB locales a
+Windows peer's code page 936 text, and any GB18030 character, shows whole, and what the user types
+outside the locale's code set goes in GB18030. A missing locale is a failure: the install step
+generates all four.
 Usage: test_codesets.py BIN_DIR
 """
 
-import os
 import subprocess
 
 from e2ecase import DesktopCase, main
 from peers import Listener, listening_port
 from windows import Client, Server
 
-# (locale, the code set it names, its codec in this driver)
-LOCALES = [("zh_CN.GB2312", "GB2312", "gb2312"), ("zh_CN.UTF-8", "UTF-8", "utf-8")]
+# 朱镕基 喆 堃: two characters of GB2312 and three that only GBK has, as code page 936 writes them,
+# and U+20000, which only GB18030's four-byte form has.
+PEER_TEXT = "朱镕基 喆 堃 𠀀"
+# Typed by the user: "镕" lies outside GB2312.
+TYPED_OUTSIDE = "朱镕基"
+
+# (locale, the codec of a peer that speaks its code set, the codec the programs send typed text in)
+LOCALES = {
+    "GB2312": ("zh_CN.GB2312", "gb2312", "gb18030"),
+    "GBK": ("zh_CN.GBK", "gbk", "gb18030"),
+    "GB18030": ("zh_CN.GB18030", "gb18030", "gb18030"),
+    "UTF-8": ("zh_CN.UTF-8", "utf-8", "utf-8"),
+}
 
 
 def installed_locales():
@@ -21,27 +35,13 @@ def installed_locales():
     return {name.lower().replace("-", "") for name in out.split()}
 
 
-def ensure_locale(name, charmap):
-    """Generates the locale when it is missing (root only); returns why it cannot be had, or None."""
-    if name.lower().replace("-", "") in installed_locales():
-        return None
-    if os.geteuid() != 0:
-        return f"locale {name} is missing and only root can generate it"
-    language = name.split(".")[0]
-    result = subprocess.run(["localedef", "-i", language, "-f", charmap, name], capture_output=True, text=True)
-    # localedef reports warnings with exit status 1 even when it wrote the locale.
-    if name.lower().replace("-", "") not in installed_locales():
-        return f"localedef could not generate {name}: {result.stderr.strip()}"
-    return None
-
-
 class CodeSetTest(DesktopCase):
-    LOCALE = None  # each test starts its desktop once its locale is there
+    LOCALE = None  # each test starts its desktop in its own locale
 
-    def exchange_in(self, locale, charmap, codec):
-        missing = ensure_locale(locale, charmap)
-        if missing:
-            self.skipTest(missing)
+    def exchange_in(self, code_set):
+        locale, codec, typed_codec = LOCALES[code_set]
+        self.assertIn(locale.lower().replace("-", ""), installed_locales(),
+                      f"locale {locale} is missing: scripts/install-deps.sh generates it")
         self.start_desktop(locale)
         server = Server.start(self.desktop)
         port = server.listen()
@@ -63,7 +63,12 @@ class CodeSetTest(DesktopCase):
         client.wait_log(["服务器说：再见"])
 
         peer.send("客户机问好".encode(codec))
-        server.wait_log(["收到信息：你好，世界", "发送信息：服务器说：再见", "收到信息：客户机问好"])
+        log = ["收到信息：你好，世界", "发送信息：服务器说：再见", "收到信息：客户机问好"]
+        server.wait_log(log)
+        # A GB peer writes as Windows does in code page 936, and GB18030 beyond it.
+        peer_bytes = PEER_TEXT.encode("utf-8" if codec == "utf-8" else "gb18030")
+        peer.send(peer_bytes)
+        server.wait_log(log + ["收到信息：" + PEER_TEXT])
 
         # The client's own bytes, at a peer standing in for the server.
         listener = Listener()
@@ -75,15 +80,24 @@ class CodeSetTest(DesktopCase):
         self.addCleanup(other_end.close)
         client.click(Client.SEND)
         other_end.receive_exactly("你好，世界".encode(codec))
-        other_end.send("监听者回话".encode(codec))
-        client.wait_log(["服务器说：再见", "监听者回话"])
+        client.paste_into(Client.SEND_BOX, TYPED_OUTSIDE)
+        client.window.key("Return")
+        other_end.receive_exactly(TYPED_OUTSIDE.encode(typed_codec))
+        other_end.send("监听者回话".encode(codec) + peer_bytes)
+        client.wait_log(["服务器说：再见", "监听者回话" + PEER_TEXT])
         self.assertEqual(listening_port(server.program.process.pid), port)
 
     def test_gb2312(self):
-        self.exchange_in(*LOCALES[0])
+        self.exchange_in("GB2312")
+
+    def test_gbk(self):
+        self.exchange_in("GBK")
+
+    def test_gb18030(self):
+        self.exchange_in("GB18030")
 
     def test_utf8(self):
-        self.exchange_in(*LOCALES[1])
+        self.exchange_in("UTF-8")
 
 
 if __name__ == "__main__":

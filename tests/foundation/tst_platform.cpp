@@ -5,6 +5,7 @@
 #include "ESocketError.h"
 #include "ErrorReport.h"
 #include "EventLog.h"
+#include "GatheredFailures.h"
 #include "HandlerGuard.h"
 #include "ShowMessage.h"
 #include "StrToInt.h"
@@ -36,7 +37,9 @@ private slots:
     void guardTurnsFailuresIntoReports_data();
     void guardTurnsFailuresIntoReports();
     void reportsRaisedWhileOneIsShownFollowIt();
+    void burstOfReportsIsGatheredIntoOneBox_data();
     void burstOfReportsIsGatheredIntoOneBox();
+    void gatheredFailuresStayBounded();
     void plainMessageBox();
 };
 
@@ -182,11 +185,22 @@ void tst_Platform::reportsRaisedWhileOneIsShownFollowIt() {
                                  "Asynchronous socket error 10053.\nAsynchronous socket error 10054."}));
 }
 
+void tst_Platform::burstOfReportsIsGatheredIntoOneBox_data() {
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<QString>("lastLine");
+
+    QTest::newRow("as many as are listed") << ErrorReport::kMaxGathered << QStringLiteral("failure 19.");
+    QTest::newRow("five more") << ErrorReport::kMaxGathered + 5 << QStringLiteral("(5 more)");
+    QTest::newRow("a storm of 100,000") << 100000 << QStringLiteral("(99980 more)");
+}
+
 void tst_Platform::burstOfReportsIsGatheredIntoOneBox() {
+    QFETCH(int, failures);
+    QFETCH(QString, lastLine);
     QStringList shown;
     platform::BoxPresenter::SetRecorder([&](const ShownBox& box) {
         shown.append(box.text);
-        for (int i = 0; shown.size() == 1 && i < ErrorReport::kMaxGathered + 5; ++i)
+        for (int i = 0; shown.size() == 1 && i < failures; ++i)
             ErrorReport::Show(QStringLiteral("failure %1").arg(i));
     });
 
@@ -195,13 +209,40 @@ void tst_Platform::burstOfReportsIsGatheredIntoOneBox() {
 
     QCOMPARE(shown.size(), 2);
     const QStringList lines = shown.back().split(u'\n');
-    QCOMPARE(lines.size(), ErrorReport::kMaxGathered + 1);
+    QCOMPARE(lines.size(), ErrorReport::kMaxGathered + (failures > ErrorReport::kMaxGathered ? 1 : 0));
     QCOMPARE(lines.front(), QStringLiteral("failure 0."));
-    QCOMPARE(lines.back(), QStringLiteral("(5 more)"));
+    QCOMPARE(lines.back(), lastLine);
     // The next failure after the burst has its own box again.
     testsupport::BoxRecorder boxes;
     ErrorReport::Show(QStringLiteral("later"));
     QCOMPARE(boxes.Texts(), QStringList{"later."});
+}
+
+// While a box is open, what is kept for the next one is the same however many failures come.
+void tst_Platform::gatheredFailuresStayBounded() {
+    platform::GatheredFailures gathered;
+    const auto keptCharacters = [&] {
+        qsizetype characters = 0;
+        for (const QString& text : gathered.Kept())
+            characters += text.size();
+        return characters;
+    };
+    const auto addFailures = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            gathered.Add(QStringLiteral("Asynchronous socket error %1.").arg(10000 + i % 90000));
+    };
+
+    addFailures(0, 100);
+    const qsizetype keptAfterHundred = keptCharacters();
+    addFailures(100, 100000);
+
+    QCOMPARE(gathered.Kept().size(), platform::GatheredFailures::kMaxKept);
+    QCOMPARE(keptCharacters(), keptAfterHundred);
+    QCOMPARE(gathered.More(), 100000 - platform::GatheredFailures::kMaxKept);
+    QVERIFY(gathered.Text().endsWith(QStringLiteral("\n(99980 more)")));
+    gathered.Clear();
+    QVERIFY(gathered.IsEmpty());
+    QCOMPARE(gathered.Text(), QString());
 }
 
 void tst_Platform::plainMessageBox() {

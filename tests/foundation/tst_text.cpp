@@ -11,6 +11,7 @@
 
 #include <QTest>
 #include <memory>
+#include <optional>
 
 using platform::TCustomWinSocket;
 using testsupport::PosixPeer;
@@ -35,8 +36,8 @@ private slots:
 
     void lastLine_data();
     void lastLine();
-    void receivedBytesShowAs_data();
-    void receivedBytesShowAs();
+    void receivedTextInEachCodeSet_data();
+    void receivedTextInEachCodeSet();
     void sentLineIsEncodedInTheCodeSet_data();
     void sentLineIsEncodedInTheCodeSet();
     void codeSetOverrideReturnsToTheLocale();
@@ -48,6 +49,7 @@ private:
     std::unique_ptr<platform::TServerSocket> server_;
     std::shared_ptr<TCustomWinSocket> connection_;
     QStringList texts_;
+    std::optional<QString> atClose_;
 };
 
 void tst_Text::initTestCase() {
@@ -59,6 +61,7 @@ void tst_Text::cleanup() {
     server_.reset();
     log_.reset();
     texts_.clear();
+    atClose_.reset();
     common::WireText::SetCodecName({});
 }
 
@@ -67,6 +70,9 @@ PosixPeer tst_Text::ConnectAccepted() {
     server_ = std::make_unique<platform::TServerSocket>();
     server_->OnClientRead = [this](TCustomWinSocket* socket) {
         texts_.append(common::ReadPendingText(socket));
+    };
+    server_->OnClientDisconnect = [this](TCustomWinSocket* socket) {
+        atClose_ = common::FinishReceivedText(socket);
     };
     server_->SetActive(true);
     PosixPeer peer = PosixPeer::Connect(std::uint16_t(server_->LocalPort()));
@@ -119,6 +125,18 @@ void tst_Text::lastLine_data() {
         << QStringLiteral("ab") + Repeated(kSmile, 1023);
     QTest::newRow("GB18030 line within the bound kept")
         << QByteArray("GB18030") << Repeated(kHan, 2048) << Repeated(kHan, 2048);
+    // A lone high surrogate is one character of its own, sent as the replacement character:
+    // the character after it must not be counted with it.
+    const QChar lone(0xD800);
+    QTest::newRow("UTF-8 lone high surrogate at the cut")
+        << QByteArray("UTF-8") << QString(4093, u'a') + lone + QStringLiteral("b")
+        << QString(4093, u'a') + lone;
+    QTest::newRow("GB18030 lone high surrogate at the cut")
+        << QByteArray("GB18030") << QString(4092, u'a') + lone + QStringLiteral("b")
+        << QString(4092, u'a') + lone;
+    QTest::newRow("GB2312 locale, a character outside it costs its GB18030 bytes")
+        << QByteArray("GB2312") << QStringLiteral("ab") + Repeated(kSmile, 1024)
+        << QStringLiteral("ab") + Repeated(kSmile, 1023);
 }
 
 void tst_Text::lastLine() {
@@ -133,37 +151,140 @@ void tst_Text::lastLine() {
     QVERIFY(common::WireText::Encode(taken).size() <= common::kMaxLineBytes);
 }
 
-void tst_Text::receivedBytesShowAs_data() {
+namespace {
+
+// What a peer sends, the same bytes under each locale: the texts each read shows, and what the
+// disconnect handler adds when the peer then closes.
+struct Received {
+    const char* name;
+    QByteArrayList reads;
+    QStringList texts;
+    QString atClose;
+};
+
+void AddReceivedRows(const QByteArray& codec, const QList<Received>& rows) {
+    for (const Received& row : rows) {
+        QTest::addRow("%s locale: %s", codec.constData(), row.name)
+            << codec << row.reads << row.texts << row.atClose;
+    }
+}
+
+const QString kReplacement(QChar::ReplacementCharacter);
+
+// 你好，世界 in GB2312; 朱镕基 喆 堃 as a code page 936 (GBK) peer sends it; a, U+20000, b with
+// the character in GB18030's four-byte form.
+const QByteArray kGb2312Text("\xC4\xE3\xBA\xC3\xA3\xAC\xCA\xC0\xBD\xE7");
+const QByteArray kGbkText("\xD6\xEC\xE9\x46\xBB\xF9 \x86\xB4 \x88\xD2");
+const QByteArray kFourByte("a\x95\x32\x82\x36"
+                           "b");
+// 0xFF starts no character anywhere; 0xB0 starts one but a blank cannot end it.
+const QByteArray kInvalidLeads("a\xFF"
+                               "b\xB0 c");
+const QString kInvalidLeadsShown = QStringLiteral("a\uFFFDb\uFFFD c");
+const QString kFourByteShown = QStringLiteral("a") + QString::fromUcs4(U"\U00020000") + QStringLiteral("b");
+
+// The rows every Chinese national code set shares: each is read as GB18030.
+QList<Received> GbRows() {
+    return {
+        {"GB2312 text", {kGb2312Text}, {"你好，世界"}, {}},
+        {"GBK-only characters", {kGbkText}, {"朱镕基 喆 堃"}, {}},
+        {"four-byte character", {kFourByte}, {kFourByteShown}, {}},
+        {"invalid lead bytes", {kInvalidLeads}, {kInvalidLeadsShown}, {}},
+        {"two-byte character cut across reads",
+         {"a\xD6", "\xEC"
+                   "b"},
+         {"a", "朱b"},
+         {}},
+        {"four-byte character cut across reads",
+         {"\x95\x32", "\x82\x36"},
+         {"", QString::fromUcs4(U"\U00020000")},
+         {}},
+        {"two-byte character cut by the close", {"a\xD6"}, {"a"}, kReplacement},
+        {"four-byte character cut by the close", {"a\x95\x32\x82"}, {"a"}, kReplacement},
+    };
+}
+
+} // namespace
+
+void tst_Text::receivedTextInEachCodeSet_data() {
     QTest::addColumn<QByteArray>("codec");
     QTest::addColumn<QByteArrayList>("reads");
     QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("atClose");
 
-    QTest::newRow("UTF-8 character split over two reads")
-        << QByteArray("UTF-8") << QByteArrayList{"a\xe6", "\xb1\x89\xe5\xad\x97"} << QStringList{"a", "汉字"};
-    QTest::newRow("GB2312 character split over two reads")
-        << QByteArray("GB2312") << QByteArrayList{"a\xba", "\xba\xd7\xd6"} << QStringList{"a", "汉字"};
-    QTest::newRow("GB2312 whole text")
-        << QByteArray("GB2312") << QByteArrayList{"\xca\xd5\xb5\xbd"} << QStringList{"收到"};
-    QTest::newRow("UTF-8 invalid byte") << QByteArray("UTF-8")
-                                        << QByteArrayList{"a\xff"
-                                                          "b"}
-                                        << QStringList{QStringLiteral("a\uFFFDb")};
-    QTest::newRow("GB18030 invalid byte") << QByteArray("GB18030")
-                                          << QByteArrayList{"a\xff"
-                                                            "b"}
-                                          << QStringList{QStringLiteral("a\uFFFDb")};
-    QTest::newRow("NUL byte does not cut the text")
-        << QByteArray("UTF-8") << QByteArrayList{QByteArray("a\0b", 3)}
-        << QStringList{QStringView(u"a\0b", 3).toString()};
-    QTest::newRow("leading byte-order mark kept")
-        << QByteArray("UTF-8") << QByteArrayList{"\xef\xbb\xbfhi"} << QStringList{QStringLiteral("\uFEFFhi")};
+    AddReceivedRows(
+        "UTF-8", {
+                     {"UTF-8 text", {"\xe6\xb1\x89\xe5\xad\x97"}, {"汉字"}, {}},
+                     // Never a byte as a Latin-1 or control character; C3 A3 is valid UTF-8.
+                     {"GB2312 text",
+                      {kGb2312Text},
+                      {QStringLiteral("\uFFFD\uFFFD\uFFFD\u00E3\uFFFD\uFFFD\uFFFD\uFFFD")},
+                      kReplacement},
+                     {"four-byte character",
+                      {"a\xf0\xa0\x80\x80"},
+                      {QStringLiteral("a") + QString::fromUcs4(U"\U00020000")},
+                      {}},
+                     {"GB18030 four-byte character", {kFourByte}, {QStringLiteral("a\uFFFD2\uFFFD6b")}, {}},
+                     {"invalid lead bytes", {kInvalidLeads}, {kInvalidLeadsShown}, {}},
+                     {"character cut across reads", {"a\xe6", "\xb1\x89\xe5\xad\x97"}, {"a", "汉字"}, {}},
+                     {"character cut by the close", {"a\xe6\xb1"}, {"a"}, kReplacement},
+                     {"NUL bytes do not cut the text",
+                      {QByteArray("a\0b", 3)},
+                      {QStringView(u"a\0b", 3).toString()},
+                      {}},
+                     {"leading byte-order mark kept", {"\xef\xbb\xbfhi"}, {QStringLiteral("\uFEFFhi")}, {}},
+                 });
+    // GB2312 as the C library defines it has its own reading of two symbols; code page 936
+    // peers send the euro sign as 0x80.
+    AddReceivedRows("GB2312",
+                    GbRows() +
+                        QList<Received>{
+                            {"its own symbols", {"\xA1\xA4\xA1\xAA"}, {QStringLiteral("\u30FB\u2015")}, {}},
+                            {"code page 936 euro sign", {"1\x80"}, {"1€"}, {}},
+                        });
+    AddReceivedRows(
+        "GBK", GbRows() + QList<Received>{
+                              {"GB18030 symbols", {"\xA1\xA4\xA1\xAA"}, {QStringLiteral("\u00B7\u2014")}, {}},
+                              {"its euro sign", {"1\x80"}, {"1€"}, {}},
+                          });
+    AddReceivedRows(
+        "GB18030", GbRows() + QList<Received>{
+                                  {"its symbols", {"\xA1\xA4\xA1\xAA"}, {QStringLiteral("\u00B7\u2014")}, {}},
+                                  {"0x80 is no character", {"1\x80"}, {QStringLiteral("1\uFFFD")}, {}},
+                              });
+    // Other code sets: the toolkit's decoders show invalid bytes as SUB or as C1 controls.
+    AddReceivedRows("EUC-JP", {
+                                  {"invalid bytes",
+                                   {"a\xff"
+                                    "b\x85"
+                                    "c"},
+                                   {QStringLiteral("a\uFFFDb\uFFFDc")},
+                                   {}},
+                                  {"SUB byte kept",
+                                   {"a\x1a"
+                                    "b"},
+                                   {QStringLiteral("a\x1a"
+                                                   "b")},
+                                   {}},
+                                  {"character cut by the close", {"a\xa4"}, {"a"}, kReplacement},
+                              });
+    AddReceivedRows("Big5", {{"0x80 is no character",
+                              {"a\x80"
+                               "b"},
+                              {QStringLiteral("a\uFFFDb")},
+                              {}}});
+    // In a single-byte code set every byte is a character, C1 controls included.
+    AddReceivedRows("ISO-8859-1",
+                    {{"every byte its own character", {"\x85\xe9"}, {QStringLiteral("\u0085\u00e9")}, {}}});
 }
 
-// Each entry of reads arrives on its own and is read before the next is sent.
-void tst_Text::receivedBytesShowAs() {
+// Each entry of reads arrives on its own and is read before the next is sent; then the peer
+// closes the connection.
+void tst_Text::receivedTextInEachCodeSet() {
     QFETCH(QByteArray, codec);
     QFETCH(QByteArrayList, reads);
     QFETCH(QStringList, texts);
+    QFETCH(QString, atClose);
     common::WireText::SetCodecName(codec);
     PosixPeer peer = ConnectAccepted();
 
@@ -171,8 +292,11 @@ void tst_Text::receivedBytesShowAs() {
         QVERIFY(peer.Send(reads[i]));
         QTRY_COMPARE(texts_.size(), i + 1);
     }
-
     QCOMPARE(texts_, texts);
+
+    peer.Close();
+    QTRY_VERIFY(atClose_.has_value());
+    QCOMPARE(*atClose_, atClose);
 }
 
 void tst_Text::sentLineIsEncodedInTheCodeSet_data() {
@@ -180,11 +304,40 @@ void tst_Text::sentLineIsEncodedInTheCodeSet_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QByteArray>("wire");
 
+    const QString outsideGbk = QString::fromUcs4(U"\U00020000");
     QTest::newRow("UTF-8") << QByteArray("UTF-8") << QStringLiteral("汉字")
                            << QByteArray("\xe6\xb1\x89\xe5\xad\x97");
+    QTest::newRow("UTF-8 lone surrogate as the replacement character")
+        << QByteArray("UTF-8") << QStringLiteral("a") + QChar(0xD800) << QByteArray("a\xef\xbf\xbd");
     QTest::newRow("GB2312") << QByteArray("GB2312") << QStringLiteral("汉字")
                             << QByteArray("\xba\xba\xd7\xd6");
+    // Outside GB2312 a character goes in GB18030, never as a substitute (ICU's would be A1 A1).
+    QTest::newRow("GB2312 locale, GBK-only characters")
+        << QByteArray("GB2312") << QStringLiteral("朱镕基 喆 堃")
+        << QByteArray("\xD6\xEC\xE9\x46\xBB\xF9 \x86\xB4 \x88\xD2");
+    QTest::newRow("GB2312 locale, four-byte character")
+        << QByteArray("GB2312") << outsideGbk << QByteArray("\x95\x32\x82\x36");
+    QTest::newRow("GB2312 locale, euro sign in GB18030")
+        << QByteArray("GB2312") << QStringLiteral("€") << QByteArray("\xA2\xE3");
+    QTest::newRow("GB2312 locale, its own symbols")
+        << QByteArray("GB2312") << QStringLiteral("\u30FB\u2015") << QByteArray("\xA1\xA4\xA1\xAA");
+    QTest::newRow("GB2312 locale, the GB18030 symbols they stand for")
+        << QByteArray("GB2312") << QStringLiteral("\u00B7\u2014") << QByteArray("\xA1\xA4\xA1\xAA");
+    // ICU's GB2312 writes a C1 control as one raw byte, which a GB18030 reader takes as a lead.
+    QTest::newRow("GB2312 locale, C1 control") << QByteArray("GB2312") << QStringLiteral("\u0085a")
+                                               << QByteArray("\x81\x30\x81\x35"
+                                                             "a");
+    QTest::newRow("GBK") << QByteArray("GBK") << QStringLiteral("朱镕基")
+                         << QByteArray("\xD6\xEC\xE9\x46\xBB\xF9");
+    QTest::newRow("GBK locale, its euro sign")
+        << QByteArray("GBK") << QStringLiteral("€") << QByteArray("\x80");
+    QTest::newRow("GBK locale, four-byte character")
+        << QByteArray("GBK") << outsideGbk << QByteArray("\x95\x32\x82\x36");
     QTest::newRow("GB18030 four-byte") << QByteArray("GB18030") << kSmile << QByteArray("\x94\x39\xfc\x36");
+    QTest::newRow("GB18030 euro sign")
+        << QByteArray("GB18030") << QStringLiteral("€") << QByteArray("\xA2\xE3");
+    QTest::newRow("GB18030 lone surrogate as the replacement character")
+        << QByteArray("GB18030") << QStringLiteral("a") + QChar(0xDC00) << QByteArray("a\x84\x31\xA4\x37");
 }
 
 void tst_Text::sentLineIsEncodedInTheCodeSet() {

@@ -126,39 +126,50 @@ void tst_HostileText::shownAsPlainTextInBothLogs_data() {
     QTest::addColumn<QByteArray>("codec");
     QTest::addColumn<QList<QByteArray>>("parts"); // each sent once the one before it has shown
     QTest::addColumn<QStringList>("reads");       // the text each part shows as
+    // When not empty, the peers then close, and the text the close adds to both logs.
+    QTest::addColumn<QString>("atClose");
     const auto same = [](const char* text) { return QList<QByteArray>{text}; };
     const auto shown = [](const QString& text) { return QStringList{text}; };
-    QTest::newRow("bold markup") << QByteArray("UTF-8") << same("<b>x</b>") << shown("<b>x</b>");
-    QTest::newRow("image markup") << QByteArray("UTF-8") << same("<img src=x>") << shown("<img src=x>");
-    QTest::newRow("format directives") << QByteArray("UTF-8") << same("%s%n%x%p%%") << shown("%s%n%x%p%%");
+    QTest::newRow("bold markup") << QByteArray("UTF-8") << same("<b>x</b>") << shown("<b>x</b>") << QString();
+    QTest::newRow("image markup") << QByteArray("UTF-8") << same("<img src=x>") << shown("<img src=x>")
+                                  << QString();
+    QTest::newRow("format directives")
+        << QByteArray("UTF-8") << same("%s%n%x%p%%") << shown("%s%n%x%p%%") << QString();
     QTest::newRow("NUL bytes") << QByteArray("UTF-8") << QList<QByteArray>{QByteArray("a\0b\0\0c", 6)}
-                               << shown(QStringLiteral("a%1b%1%1c").arg(QChar(u'\0')));
+                               << shown(QStringLiteral("a%1b%1%1c").arg(QChar(u'\0'))) << QString();
     QTest::newRow("bytes invalid in UTF-8") << QByteArray("UTF-8")
                                             << same("ok\xff\xfe\x80"
                                                     "end")
-                                            << shown(QStringLiteral("ok\uFFFD\uFFFD\uFFFDend"));
+                                            << shown(QStringLiteral("ok\uFFFD\uFFFD\uFFFDend")) << QString();
     QTest::newRow("UTF-8 character split across reads")
         << QByteArray("UTF-8")
         << QList<QByteArray>{"ab\xe4\xb8", "\xad"
                                            "cd"}
-        << QStringList{QStringLiteral("ab"), QStringLiteral("中cd")};
+        << QStringList{QStringLiteral("ab"), QStringLiteral("中cd")} << QString();
     QTest::newRow("GB18030 character split across reads")
         << QByteArray("GB18030")
         << QList<QByteArray>{"ab\xd6", "\xd0"
                                        "cd"}
-        << QStringList{QStringLiteral("ab"), QStringLiteral("中cd")};
+        << QStringList{QStringLiteral("ab"), QStringLiteral("中cd")} << QString();
     QTest::newRow("GB18030 four-byte character split across reads")
         << QByteArray("GB18030") << QList<QByteArray>{"ab\x95\x32", "\x82\x36"}
-        << QStringList{QStringLiteral("ab"), QStringLiteral("𠀀")};
+        << QStringList{QStringLiteral("ab"), QStringLiteral("𠀀")} << QString();
+    QTest::newRow("code page 936 text under a GB2312 locale")
+        << QByteArray("GB2312") << same("\xD6\xEC\xE9\x46\xBB\xF9 \x86\xB4 \x88\xD2") << shown("朱镕基 喆 堃")
+        << QString();
+    QTest::newRow("character cut by the close")
+        << QByteArray("GB18030") << same("ab\xd6") << shown("ab") << QString(QChar::ReplacementCharacter);
     const QByteArray random = RandomBytes(4096);
     QTest::newRow("random binary") << QByteArray("UTF-8") << QList<QByteArray>{random}
-                                   << shown(QStringDecoder(QStringConverter::Utf8).decode(random));
+                                   << shown(QStringDecoder(QStringConverter::Utf8).decode(random))
+                                   << QString();
 }
 
 void tst_HostileText::shownAsPlainTextInBothLogs() {
     QFETCH(QByteArray, codec);
     QFETCH(QList<QByteArray>, parts);
     QFETCH(QStringList, reads);
+    QFETCH(QString, atClose);
     common::WireText::SetCodecName(codec);
     ConnectedPrograms programs;
     QTRY_VERIFY(programs.Ready());
@@ -170,6 +181,15 @@ void tst_HostileText::shownAsPlainTextInBothLogs() {
         QTRY_COMPARE(programs.clientForm.Memo1->Text(), ClientLog(reads.mid(0, i + 1)));
     }
     QVERIFY(programs.boxes.boxes.isEmpty());
+    if (!atClose.isEmpty()) {
+        programs.clientOfServer.Close();
+        programs.peerOfClient.Close();
+        QTRY_COMPARE(programs.serverForm.Memo1->Text(), ServerLog(reads + QStringList{atClose}));
+        QTRY_COMPARE(programs.clientForm.Memo1->Text(), ClientLog(reads + QStringList{atClose}));
+        QCOMPARE(programs.serverForm.StatusBar1->SimpleText(), QStringLiteral("一个client断开连接！"));
+        QCOMPARE(programs.clientForm.StatusBar1->SimpleText(), QStringLiteral("已断开和服务器的连接！"));
+        return;
+    }
     // Later text still arrives on both connections.
     QVERIFY(programs.clientOfServer.Send("after"));
     QTRY_VERIFY(programs.serverForm.Memo1->Text().endsWith(kReceivedPrefix + QStringLiteral("after\n")));

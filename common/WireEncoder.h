@@ -1,0 +1,31 @@
+#pragma once
+
+#include "GbCodeSet.h"
+
+#include <QByteArray>
+#include <QStringEncoder>
+#include <QStringView>
+#include <optional>
+
+namespace common {
+
+// Encodes texts for the wire in one code set; one encoder serves many texts. A text encodes as
+// the sum of its characters, each on its own, so a line can be measured character by character.
+// The Chinese national code sets are written as GB18030 (see GbCodeSet). A lone surrogate, which
+// is no character, is sent as the replacement character U+FFFD.
+class WireEncoder {
+public:
+    explicit WireEncoder(const QByteArray& codeSet);
+
+    QByteArray Encode(QStringView text);
+
+private:
+    // Encodes a text that holds no lone surrogate.
+    QByteArray EncodeWhole(QStringView text);
+    QByteArray EncodeGb(QStringView text);
+
+    std::optional<GbCodeSet> gb_;
+    QStringEncoder encoder_;
+};
+
+} // namespace common

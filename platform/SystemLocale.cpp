@@ -1,0 +1,69 @@
+#include "SystemLocale.h"
+
+#include <QStringDecoder>
+#include <clocale>
+#include <cstring>
+#include <langinfo.h>
+#include <netdb.h>
+
+namespace platform {
+
+namespace {
+
+// The environment's locale for the categories that matter here, made once and kept for the run.
+class EnvironmentLocale {
+public:
+    EnvironmentLocale() {
+        locale_ = newlocale(LC_CTYPE_MASK | LC_MESSAGES_MASK, "", locale_t(nullptr));
+        // A missing message catalogue must not cost the code set.
+        if (locale_ == locale_t(nullptr))
+            locale_ = newlocale(LC_CTYPE_MASK, "", locale_t(nullptr));
+    }
+    ~EnvironmentLocale() {
+        if (locale_ != locale_t(nullptr))
+            freelocale(locale_);
+    }
+    EnvironmentLocale(const EnvironmentLocale&) = delete;
+    EnvironmentLocale& operator=(const EnvironmentLocale&) = delete;
+
+    locale_t Get() const { return locale_; }
+
+private:
+    locale_t locale_;
+};
+
+const EnvironmentLocale& Environment() {
+    static const EnvironmentLocale environment;
+    return environment;
+}
+
+// Runs a C library call that gives a text under the environment's locale, so that the text is
+// in its language and code set, and decodes it from that code set.
+template <class TextCall> QString InEnvironmentLocale(TextCall call) {
+    const locale_t environment = Environment().Get();
+    const locale_t previous = environment != locale_t(nullptr) ? uselocale(environment) : locale_t(nullptr);
+    const QByteArray text(call());
+    if (previous != locale_t(nullptr))
+        uselocale(previous);
+    QStringDecoder decoder(SystemLocale::CodeSet().constData());
+    return decoder.isValid() ? decoder.decode(text) : QString::fromUtf8(text);
+}
+
+} // namespace
+
+QByteArray SystemLocale::CodeSet() {
+    const locale_t environment = Environment().Get();
+    if (environment == locale_t(nullptr))
+        return {};
+    return QByteArray(nl_langinfo_l(CODESET, environment));
+}
+
+QString SystemLocale::ErrorText(int code) {
+    return InEnvironmentLocale([code] { return std::strerror(code); });
+}
+
+QString SystemLocale::LookupErrorText(int code) {
+    return InEnvironmentLocale([code] { return gai_strerror(code); });
+}
+
+} // namespace platform

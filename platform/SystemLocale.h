@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+// The locale the user's environment names (LC_ALL, LC_CTYPE, LANG), read from the environment
+// itself. The process's own locale is not asked: a toolkit may switch a locale whose code set is
+// not UTF-8 to UTF-8 at start-up, and the code set the user chose would be lost.
+class SystemLocale {
+public:
+    // The code set the locale names ("GB2312", "GBK", "UTF-8", ...), as the C library spells it.
+    // Empty when the environment names no locale that is installed.
+    static QByteArray CodeSet();
+    // The system's text for an error number (as strerror gives it), in the locale's language.
+    static QString ErrorText(int code);
+    // The system's text for a host lookup code (as gai_strerror gives it), the same way.
+    static QString LookupErrorText(int code);
+};
+
+} // namespace platform
