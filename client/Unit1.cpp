@@ -231,16 +231,18 @@ void TForm1::ClientSocket1Read(platform::TCustomWinSocket* Socket) {
 }
 
 void TForm1::Memo2KeyDown(int Key) {
+    // Someone who goes back to mend an earlier line sends that line, not the box's last one.
     if (Key == VK_RETURN && ConnectedFlag)
-        SendLastLine(kTextSendingOnEnter);
+        SendText(common::LineEndedAt(Memo2->toPlainText(), Memo2->textCursor().position()),
+                 kTextSendingOnEnter);
 }
 
 void TForm1::SpeedButton3Click() {
-    SendLastLine(kTextSendingOnButton);
+    SendText(common::LastLine(Memo2->toPlainText()), kTextSendingOnButton);
 }
 
-void TForm1::SendLastLine(const QString& statusText) {
-    common::SendLine(ClientSocket1->Socket(), common::LastLine(Memo2->toPlainText()));
+void TForm1::SendText(const QString& line, const QString& statusText) {
+    common::SendLine(ClientSocket1->Socket(), line);
     // A send that failed has closed the connection; the line then tells of that, not of sending.
     if (state_ == TConnectionState::Connected)
         StatusBar1->SetSimpleText(statusText);

@@ -25,7 +25,8 @@ class TForm2;
 class TSplitter;
 
 // The client's main window and its controller: connects to a host and port, follows the
-// connection in its commands and status line, logs what arrives and sends the send box's last line.
+// connection in its commands and status line, logs what arrives, and sends the line Enter ends or,
+// on "SendMeg", the send box's last line.
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -92,7 +93,8 @@ private:
     void BindCommands();
     // Shows a state in the commands and the status line.
     void ApplyState(TConnectionState state);
-    void SendLastLine(const QString& statusText);
+    // Sends one line and, unless the send ended the connection, shows statusText.
+    void SendText(const QString& line, const QString& statusText);
 
     TConnectionState state_ = TConnectionState::Idle;
 };
