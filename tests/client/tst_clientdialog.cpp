@@ -159,6 +159,40 @@ private slots:
         QVERIFY(client.boxes.boxes.isEmpty());
     }
 
+    void focusedButtonsTakeEnterAndSpace_data() {
+        QTest::addColumn<bool>("onOk");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<State>("after");
+        QTest::newRow("Enter on OK") << true << int(Qt::Key_Return) << State::Connected;
+        QTest::newRow("keypad Enter on OK") << true << int(Qt::Key_Enter) << State::Connected;
+        QTest::newRow("Space on OK") << true << int(Qt::Key_Space) << State::Connected;
+        QTest::newRow("Enter on Cancel") << false << int(Qt::Key_Return) << State::Idle;
+        QTest::newRow("Space on Cancel") << false << int(Qt::Key_Space) << State::Idle;
+    }
+
+    void focusedButtonsTakeEnterAndSpace() {
+        QFETCH(bool, onOk);
+        QFETCH(int, key);
+        QFETCH(State, after);
+        ClientFixture client;
+        PosixListener listener;
+        const QString port = QString::number(listener.Port());
+
+        const Showing result = RunWithDialog(client, [&](client::TForm2& dialog) {
+            dialog.Edit1->setText(QStringLiteral("127.0.0.1"));
+            dialog.Edit2->setText(port);
+            QPushButton* button = onOk ? dialog.Button1 : dialog.Button2;
+            button->setFocus();
+            QTest::keyClick(button, Qt::Key(key));
+        });
+
+        QCOMPARE(result, Showing::Closed);
+        PosixPeer peer = after == State::Connected ? listener.Accept() : PosixPeer();
+        QTRY_COMPARE(client.form.ConnectionState(), after);
+        QCOMPARE(client.dialog.Edit2->text(), onOk ? port : QString()); // Cancel empties the entries
+        QVERIFY(client.boxes.boxes.isEmpty());
+    }
+
     void toolButtonOpensOnlyWhenNotConnected() {
         ClientFixture client;
         PosixListener listener;

@@ -55,6 +55,8 @@ private slots:
     void portDialogAnswers();
     void dialogKeepsTextBetweenShowings();
     void escapeAndEnterDoNothingInTheDialog();
+    void focusedButtonsTakeEnterAndSpace_data();
+    void focusedButtonsTakeEnterAndSpace();
     void whileListening_data();
     void whileListening();
     void portInUseIsReportedAndDialogStaysOpen();
@@ -300,6 +302,40 @@ void ServerWindowTest::escapeAndEnterDoNothingInTheDialog() {
     QVERIFY(openAfterKeys);
     QVERIFY(!windows.Form1.ServerSocket1->Active());
     QCOMPARE(windows.Form2.Edit1->text(), QStringLiteral("0"));
+}
+
+void ServerWindowTest::focusedButtonsTakeEnterAndSpace_data() {
+    QTest::addColumn<bool>("onOk");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("Enter on OK") << true << int(Qt::Key_Return) << true << "0";
+    QTest::newRow("keypad Enter on OK") << true << int(Qt::Key_Enter) << true << "0";
+    QTest::newRow("Space on OK") << true << int(Qt::Key_Space) << true << "0";
+    QTest::newRow("Enter on Cancel") << false << int(Qt::Key_Return) << false << "";
+    QTest::newRow("Space on Cancel") << false << int(Qt::Key_Space) << false << "";
+}
+
+void ServerWindowTest::focusedButtonsTakeEnterAndSpace() {
+    QFETCH(bool, onOk);
+    QFETCH(int, key);
+    QFETCH(bool, listening);
+    QFETCH(QString, entry);
+    ServerWindows windows;
+    server::TForm2& dialog = windows.Form2;
+    bool openAfterKey = true;
+    QVERIFY(windows.WithDialog([&] { windows.Form1.N2->trigger(); },
+                               [&] {
+                                   QTest::keyClicks(dialog.Edit1, QStringLiteral("0"));
+                                   QPushButton* button = onOk ? dialog.Button1 : dialog.Button2;
+                                   button->setFocus();
+                                   QTest::keyClick(button, Qt::Key(key));
+                                   openAfterKey = dialog.isVisible();
+                               }));
+    QVERIFY(!openAfterKey);
+    QCOMPARE(windows.Form1.ServerSocket1->Active(), listening);
+    QCOMPARE(dialog.Edit1->text(), entry);
+    QVERIFY(windows.boxes.boxes.isEmpty());
 }
 
 void ServerWindowTest::whileListening_data() {
