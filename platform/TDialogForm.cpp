@@ -7,11 +7,11 @@
 
 namespace platform {
 
-TDialogForm::TDialogForm(const QString& caption, const QSize& clientSize, QWidget* parent)
-    : QDialog(parent) {
+TDialogForm::TDialogForm(const QString& caption, const QSize& clientSize, QWidget& owner)
+    : QDialog(&owner) {
     setWindowTitle(caption);
     setFont(FontOf(QStringLiteral("MS Sans Serif"), 8));
-    MakeToolWindow(this, clientSize);
+    MakeOwnedToolWindow(this, clientSize);
 }
 
 int TDialogForm::ShowModal() {

@@ -17,7 +17,7 @@ class TForm1;
 class TForm2 : public platform::TDialogForm {
     Q_OBJECT
 public:
-    explicit TForm2(TForm1& form1, QWidget* parent = nullptr);
+    explicit TForm2(TForm1& form1);
 
     void Button1Click();
     void Button2Click();
