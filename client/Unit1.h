@@ -7,13 +7,13 @@
 
 class QAction;
 class QFrame;
-class QLabel;
 class QMenu;
 class QPlainTextEdit;
 
 namespace platform {
 class TClientSocket;
 class TCustomWinSocket;
+class TLabel;
 class TLogBox;
 class TSpeedButton;
 class TStatusBar;
@@ -72,11 +72,11 @@ public:
     platform::TSpeedButton* SpeedButton3 = nullptr;
     platform::TSpeedButton* SpeedButton4 = nullptr;
     QFrame* Panel1 = nullptr;
-    QLabel* Label2 = nullptr;
+    platform::TLabel* Label2 = nullptr;
     platform::TLogBox* Memo1 = nullptr;
     TSplitter* Splitter1 = nullptr;
     QFrame* Panel2 = nullptr;
-    QLabel* Label1 = nullptr;
+    platform::TLabel* Label1 = nullptr;
     QPlainTextEdit* Memo2 = nullptr;
     platform::TStatusBar* StatusBar1 = nullptr;
     platform::TClientSocket* ClientSocket1 = nullptr;

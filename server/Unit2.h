@@ -4,9 +4,12 @@
 
 class QFrame;
 class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace platform {
+class TLabel;
+} // namespace platform
 
 namespace server {
 
@@ -23,7 +26,7 @@ public:
     void Button2Click();
 
     QGroupBox* GroupBox1 = nullptr;
-    QLabel* Label1 = nullptr;
+    platform::TLabel* Label1 = nullptr;
     QLineEdit* Edit1 = nullptr;
     QFrame* Panel1 = nullptr;
     QPushButton* Button1 = nullptr;

@@ -210,13 +210,16 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QStringLiteral("设置端口"));
         QCOMPARE(dialog.size(), QSize(420, 163));
         QVERIFY(dialog.windowFlags() & Qt::WindowCloseButtonHint);
+        QCOMPARE(dialog.parentWidget(), &client.form); // a dialog of the main window
+        QCOMPARE(dialog.windowType(), Qt::Dialog);
         QVERIFY(!(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         QCOMPARE(dialog.GroupBox1->geometry(), QRect(0, 6, 418, 103));
         QCOMPARE(dialog.GroupBox1->title(), QStringLiteral("设置和服务器匹配的端口"));
-        QCOMPARE(dialog.Label2->geometry(), QRect(108, 33, 52, 14));
+        // The labels stand at their places; they may grow where a font needs the room.
+        QCOMPARE(dialog.Label2->pos(), QPoint(108, 33));
         QCOMPARE(dialog.Label2->text(), QStringLiteral("主机号："));
         QCOMPARE(dialog.Edit1->geometry(), QRect(165, 27, 127, 21));
-        QCOMPARE(dialog.Label1->geometry(), QRect(108, 69, 52, 14));
+        QCOMPARE(dialog.Label1->pos(), QPoint(108, 69));
         QCOMPARE(dialog.Label1->text(), QStringLiteral("端口号："));
         QCOMPARE(dialog.Edit2->geometry(), QRect(165, 63, 127, 21));
         QCOMPARE(dialog.Panel1->geometry(), QRect(0, 111, 418, 52));

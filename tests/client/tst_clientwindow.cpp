@@ -2,7 +2,10 @@
 // and font, the state at start-up, and the splitter between the panels.
 #include "ClientFixture.h"
 
+#include "LabelInk.h"
+
 #include "TApplication.h"
+#include "TLabel.h"
 #include "TLogBox.h"
 #include "TSplitter.h"
 
@@ -102,7 +105,13 @@ private slots:
                                                 {"StatusBar1", form.StatusBar1}};
         const QWidget* control = controls.value(name);
         QVERIFY(control != nullptr);
-        QCOMPARE(control->geometry(), place);
+        if (qobject_cast<const QLabel*>(control) != nullptr) {
+            // A label stands at its place; it may grow right and down where a font needs the room.
+            QCOMPARE(control->pos(), place.topLeft());
+            QVERIFY(control->width() >= place.width() && control->height() >= place.height());
+        } else {
+            QCOMPARE(control->geometry(), place);
+        }
         QVERIFY(control->isVisible());
         if (const auto* button = qobject_cast<const QToolButton*>(control)) {
             QCOMPARE(button->text(), text);
@@ -115,6 +124,22 @@ private slots:
             QCOMPARE(control->font().family(), font);
             QCOMPARE(control->font().pointSize(), points);
         }
+    }
+
+    void labelsShowTheirWholeTextFromTheTop_data() {
+        QTest::addColumn<QString>("label");
+        for (const char* label : {"Label1", "Label2", "Form2.Label1", "Form2.Label2"})
+            QTest::newRow(label) << label;
+    }
+
+    void labelsShowTheirWholeTextFromTheTop() {
+        QFETCH(QString, label);
+        ClientFixture client;
+        const QHash<QString, QLabel*> labels{{"Label1", client.form.Label1},
+                                             {"Label2", client.form.Label2},
+                                             {"Form2.Label1", client.dialog.Label1},
+                                             {"Form2.Label2", client.dialog.Label2}};
+        QCOMPARE(testsupport::LabelDrawingProblem(*labels.value(label)), QString());
     }
 
     void panelsFillTheMiddle() {

@@ -2,7 +2,10 @@
 // layout, the port dialog's answers, listening, and ending the program.
 #include "ServerWindows.h"
 
+#include "LabelInk.h"
+
 #include "TApplication.h"
+#include "TLabel.h"
 #include "TLogBox.h"
 #include "TServerSocket.h"
 #include "TSpeedButton.h"
@@ -49,6 +52,8 @@ private slots:
     void fixedFramesAndMenu();
     void controlsAtTheirPlaces_data();
     void controlsAtTheirPlaces();
+    void labelsShowTheirWholeTextFromTheTop_data();
+    void labelsShowTheirWholeTextFromTheTop();
     void dialogShowsModallyFromBothCommands_data();
     void dialogShowsModallyFromBothCommands();
     void portDialogAnswers_data();
@@ -96,6 +101,9 @@ void ServerWindowTest::fixedFramesAndMenu() {
     QCOMPARE(form.minimumSize(), form.maximumSize());
     QCOMPARE(windows.Form2.size(), QSize(376, 135));
     QCOMPARE(windows.Form2.minimumSize(), windows.Form2.maximumSize());
+    // A dialog of the main window, which a window manager keeps above it.
+    QCOMPARE(windows.Form2.parentWidget(), &form);
+    QCOMPARE(windows.Form2.windowType(), Qt::Dialog);
     for (QWidget* window : {static_cast<QWidget*>(&form), static_cast<QWidget*>(&windows.Form2)}) {
         QVERIFY(window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
         QVERIFY(!window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
@@ -175,7 +183,13 @@ void ServerWindowTest::controlsAtTheirPlaces() {
                                                {"Button2", d.Button2}};
     QWidget* widget = controls.value(control);
     QVERIFY(widget != nullptr);
-    QCOMPARE(widget->geometry(), bounds);
+    if (qobject_cast<QLabel*>(widget) != nullptr) {
+        // A label stands at its place; it may grow right and down where a font needs the room.
+        QCOMPARE(widget->pos(), bounds.topLeft());
+        QVERIFY(widget->width() >= bounds.width() && widget->height() >= bounds.height());
+    } else {
+        QCOMPARE(widget->geometry(), bounds);
+    }
     QCOMPARE(widget->font().family(), font);
     QCOMPARE(widget->font().pointSize(), points);
     if (auto* label = qobject_cast<QLabel*>(widget))
@@ -186,6 +200,22 @@ void ServerWindowTest::controlsAtTheirPlaces() {
         QVERIFY(widget->font().bold());
     else if (auto* group = qobject_cast<QGroupBox*>(widget))
         QCOMPARE(group->title(), text);
+}
+
+void ServerWindowTest::labelsShowTheirWholeTextFromTheTop_data() {
+    QTest::addColumn<QString>("label");
+    for (const char* label : {"Label1", "Label2", "Label3", "Form2.Label1"})
+        QTest::newRow(label) << label;
+}
+
+void ServerWindowTest::labelsShowTheirWholeTextFromTheTop() {
+    QFETCH(QString, label);
+    ServerWindows windows;
+    const QHash<QString, QLabel*> labels = {{"Label1", windows.Form1.Label1},
+                                            {"Label2", windows.Form1.Label2},
+                                            {"Label3", windows.Form1.Label3},
+                                            {"Form2.Label1", windows.Form2.Label1}};
+    QCOMPARE(testsupport::LabelDrawingProblem(*labels.value(label)), QString());
 }
 
 void ServerWindowTest::dialogShowsModallyFromBothCommands_data() {
