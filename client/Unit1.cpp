@@ -127,9 +127,12 @@ void TForm1::CreatePanels(QWidget* area) {
     Memo2->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab moves on to the next control, as in a memo that does not want tabs.
+    Memo2->setTabChangesFocus(true);
     platform::SetBounds(Memo2, 3, 24, 300, 238);
     Label1->setBuddy(Memo2);
     Memo2->installEventFilter(this);
+    Memo2->setFocus(); // the window opens ready for typing, not on the log
 
     Splitter1 = new TSplitter(Panel1, Panel2, area);
     platform::SetBounds(Splitter1, 307, 37, 4, 264);

@@ -126,6 +126,8 @@ void TForm1::CreateTextPanel(QWidget* area) {
     Memo2->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab moves on to the next control, as in a memo that does not want tabs.
+    Memo2->setTabChangesFocus(true);
     SetBounds(Memo2, 6, 186, 300, 64);
     Label3->setBuddy(Memo2);
 }

@@ -10,6 +10,7 @@
 #include "TSplitter.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -140,6 +141,19 @@ private slots:
                                              {"Form2.Label1", client.dialog.Label1},
                                              {"Form2.Label2", client.dialog.Label2}};
         QCOMPARE(testsupport::LabelDrawingProblem(*labels.value(label)), QString());
+    }
+
+    void tabMovesBetweenTheBoxes() {
+        ClientFixture client;
+        QVERIFY(QTest::qWaitForWindowActive(&client.form));
+        QCOMPARE(QApplication::focusWidget(), client.form.Memo2); // ready for typing
+        QTest::keyClick(client.form.Memo2, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), client.form.Memo1);
+        QTest::keyClick(client.form.Memo1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), client.form.Memo2);
+        QTest::keyClick(client.form.Memo2, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), client.form.Memo1);
+        QCOMPARE(client.form.Memo2->toPlainText(), QString()); // Tab went on, it typed nothing
     }
 
     void panelsFillTheMiddle() {

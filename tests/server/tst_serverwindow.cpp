@@ -50,6 +50,7 @@ private slots:
 
     void startUpState();
     void fixedFramesAndMenu();
+    void tabMovesThroughTheControls();
     void controlsAtTheirPlaces_data();
     void controlsAtTheirPlaces();
     void labelsShowTheirWholeTextFromTheTop_data();
@@ -113,6 +114,21 @@ void ServerWindowTest::fixedFramesAndMenu() {
     QCOMPARE(form.N1->actions(), (QList<QAction*>{form.N2, form.ExitE1}));
     QCOMPARE(form.N2->text(), QStringLiteral("Listem(&L)"));
     QCOMPARE(form.ExitE1->text(), QStringLiteral("Exit(&E)"));
+}
+
+void ServerWindowTest::tabMovesThroughTheControls() {
+    ServerWindows windows;
+    server::TForm1& form = windows.Form1;
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    const QList<QWidget*> order{form.TreeView1, form.Memo1, form.Memo2, form.TreeView1};
+    QCOMPARE(QApplication::focusWidget(), order.first());
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), order[i]);
+    }
+    QTest::keyClick(form.TreeView1, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), form.Memo2);
+    QCOMPARE(form.Memo2->toPlainText(), QString()); // Tab went on, it typed nothing
 }
 
 void ServerWindowTest::controlsAtTheirPlaces_data() {
