@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QList>
 #include <QWidget>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <xcb/xcb.h>
