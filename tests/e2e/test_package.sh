@@ -38,11 +38,13 @@ echo "built $(basename "$deb")"
 status=0
 lintian --info --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || status=$?
 cat "$work/lintian.log"
-case $status in
-0) ;;
-1) fail "lintian reports errors or warnings" ;;
-*) fail "lintian could not check the package (exit status $status)" ;;
-esac
+if ((status != 0)); then
+    if grep -qE '^[EW]: ' "$work/lintian.log"; then
+        fail "lintian reports errors or warnings"
+    else
+        fail "lintian could not check the package (exit status $status)"
+    fi
+fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
