@@ -5,6 +5,7 @@
 #include "LineExchange.h"
 #include "PortFromText.h"
 #include "TClientSocket.h"
+#include "TLabel.h"
 #include "TLogBox.h"
 #include "TSpeedButton.h"
 #include "TSplitter.h"
@@ -14,7 +15,6 @@
 #include "WindowFrame.h"
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 
@@ -110,9 +110,9 @@ void TForm1::CreatePanels(QWidget* area) {
     Panel1 = NewRaisedPanel(area);
     Panel1->setFont(script);
     platform::SetBounds(Panel1, 0, 37, 307, 264);
-    Label2 = new QLabel(QStringLiteral("接收到的信息："), Panel1);
+    Label2 = new platform::TLabel(QStringLiteral("接收到的信息："), Panel1);
     Label2->setFont(script);
-    platform::SetBounds(Label2, 3, 9, 76, 13);
+    Label2->SetBounds(3, 9, 76, 13);
     Memo1 = new platform::TLogBox(Panel1);
     Memo1->setFont(FontOf(QStringLiteral("宋体"), 10));
     platform::SetBounds(Memo1, 3, 24, 300, 238);
@@ -120,16 +120,19 @@ void TForm1::CreatePanels(QWidget* area) {
 
     Panel2 = NewRaisedPanel(area);
     platform::SetBounds(Panel2, 311, 37, 305, 264);
-    Label1 = new QLabel(QStringLiteral("发信息："), Panel2);
+    Label1 = new platform::TLabel(QStringLiteral("发信息："), Panel2);
     Label1->setFont(script);
-    platform::SetBounds(Label1, 6, 9, 52, 13);
+    Label1->SetBounds(6, 9, 52, 13);
     Memo2 = new QPlainTextEdit(Panel2);
     Memo2->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab moves on to the next control, as in a memo that does not want tabs.
+    Memo2->setTabChangesFocus(true);
     platform::SetBounds(Memo2, 3, 24, 300, 238);
     Label1->setBuddy(Memo2);
     Memo2->installEventFilter(this);
+    Memo2->setFocus(); // the window opens ready for typing, not on the log
 
     Splitter1 = new TSplitter(Panel1, Panel2, area);
     platform::SetBounds(Splitter1, 307, 37, 4, 264);
@@ -231,16 +234,18 @@ void TForm1::ClientSocket1Read(platform::TCustomWinSocket* Socket) {
 }
 
 void TForm1::Memo2KeyDown(int Key) {
+    // Someone who goes back to mend an earlier line sends that line, not the box's last one.
     if (Key == VK_RETURN && ConnectedFlag)
-        SendLastLine(kTextSendingOnEnter);
+        SendText(common::LineEndedAt(Memo2->toPlainText(), Memo2->textCursor().position()),
+                 kTextSendingOnEnter);
 }
 
 void TForm1::SpeedButton3Click() {
-    SendLastLine(kTextSendingOnButton);
+    SendText(common::LastLine(Memo2->toPlainText()), kTextSendingOnButton);
 }
 
-void TForm1::SendLastLine(const QString& statusText) {
-    common::SendLine(ClientSocket1->Socket(), common::LastLine(Memo2->toPlainText()));
+void TForm1::SendText(const QString& line, const QString& statusText) {
+    common::SendLine(ClientSocket1->Socket(), line);
     // A send that failed has closed the connection; the line then tells of that, not of sending.
     if (state_ == TConnectionState::Connected)
         StatusBar1->SetSimpleText(statusText);

@@ -7,13 +7,13 @@
 
 class QAction;
 class QFrame;
-class QLabel;
 class QMenu;
 class QPlainTextEdit;
 
 namespace platform {
 class TClientSocket;
 class TCustomWinSocket;
+class TLabel;
 class TLogBox;
 class TSpeedButton;
 class TStatusBar;
@@ -25,7 +25,8 @@ class TForm2;
 class TSplitter;
 
 // The client's main window and its controller: connects to a host and port, follows the
-// connection in its commands and status line, logs what arrives and sends the send box's last line.
+// connection in its commands and status line, logs what arrives, and sends the line Enter ends or,
+// on "SendMeg", the send box's last line.
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -71,11 +72,11 @@ public:
     platform::TSpeedButton* SpeedButton3 = nullptr;
     platform::TSpeedButton* SpeedButton4 = nullptr;
     QFrame* Panel1 = nullptr;
-    QLabel* Label2 = nullptr;
+    platform::TLabel* Label2 = nullptr;
     platform::TLogBox* Memo1 = nullptr;
     TSplitter* Splitter1 = nullptr;
     QFrame* Panel2 = nullptr;
-    QLabel* Label1 = nullptr;
+    platform::TLabel* Label1 = nullptr;
     QPlainTextEdit* Memo2 = nullptr;
     platform::TStatusBar* StatusBar1 = nullptr;
     platform::TClientSocket* ClientSocket1 = nullptr;
@@ -92,7 +93,8 @@ private:
     void BindCommands();
     // Shows a state in the commands and the status line.
     void ApplyState(TConnectionState state);
-    void SendLastLine(const QString& statusText);
+    // Sends one line and, unless the send ended the connection, shows statusText.
+    void SendText(const QString& line, const QString& statusText);
 
     TConnectionState state_ = TConnectionState::Idle;
 };

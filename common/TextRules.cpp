@@ -16,6 +16,11 @@ QString LastLine(const QString& text) {
     return CutToBytes(line, kMaxLineBytes);
 }
 
+QString LineEndedAt(const QString& text, qsizetype position) {
+    const qsizetype lineEnd = text.indexOf(u'\n', qBound(qsizetype(0), position, text.size()));
+    return LastLine(lineEnd < 0 ? text : text.left(lineEnd));
+}
+
 QString CutToBytes(const QString& line, int maxBytes) {
     // Fast path: most lines are far below the limit.
     if (line.size() * 4 <= maxBytes || WireText::Encode(line).size() <= maxBytes)

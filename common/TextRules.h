@@ -12,6 +12,11 @@ constexpr int kMaxLineBytes = 4096;
 // At most kMaxLineBytes in the wire's code set, cut at a character boundary. Empty for an empty box.
 QString LastLine(const QString& text);
 
+// The line Enter ends when the cursor stands at position: the last line, as LastLine takes it, of
+// the text up to the end of the cursor's line. At the end of the text this is LastLine itself, so
+// Enter on an empty line sends the line above it again, wherever that line is.
+QString LineEndedAt(const QString& text, qsizetype position);
+
 // The longest start of line whose encoding fits in maxBytes, never cutting a character.
 QString CutToBytes(const QString& line, int maxBytes);
 

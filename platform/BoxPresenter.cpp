@@ -1,6 +1,10 @@
 #include "BoxPresenter.h"
 
+#include "FrameHints.h"
+
+#include <QApplication>
 #include <QMessageBox>
+#include <QWindow>
 
 namespace platform {
 
@@ -27,7 +31,24 @@ void BoxPresenter::Present(const ShownBox& box) {
     // they are never read as markup.
     QMessageBox message(icon, box.caption, box.text, QMessageBox::Ok);
     message.setTextFormat(Qt::PlainText);
+    MakeDialogOfCurrentWindow(message);
     message.exec();
+}
+
+void BoxPresenter::MakeDialogOfCurrentWindow(QWidget& box) {
+    // Minimising a box would take its whole program off the screen, with no taskbar entry to
+    // bring it back: it gets the dialogs' frame with only a close control.
+    FrameHints::Install(&box, FrameHints::Role::OwnedDialog);
+    // A window manager keeps a box above the window it belongs to and lets it take the focus; a box
+    // that belongs to no window opens behind a modal dialog that has the focus, and the program
+    // then seems to hang.
+    QWidget* current = QApplication::activeModalWidget();
+    if (current == nullptr)
+        current = QApplication::activeWindow();
+    if (current == nullptr || current->windowHandle() == nullptr)
+        return;
+    box.winId(); // the box's own native window, which carries the link
+    box.windowHandle()->setTransientParent(current->windowHandle());
 }
 
 } // namespace platform

@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 namespace platform {
 
 // A message box as the user would see it.
@@ -21,6 +23,11 @@ public:
 
     static void SetRecorder(Recorder recorder);
     static void Present(const ShownBox& box);
+
+private:
+    // Makes the box a dialog of the window the user works in (the modal dialog, if one is open,
+    // or else the active window), with the dialogs' frame.
+    static void MakeDialogOfCurrentWindow(QWidget& box);
 };
 
 } // namespace platform

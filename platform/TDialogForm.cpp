@@ -7,15 +7,19 @@
 
 namespace platform {
 
-TDialogForm::TDialogForm(const QString& caption, const QSize& clientSize, QWidget* parent)
-    : QDialog(parent) {
+TDialogForm::TDialogForm(const QString& caption, const QSize& clientSize, QWidget& owner)
+    : QDialog(&owner) {
     setWindowTitle(caption);
     setFont(FontOf(QStringLiteral("MS Sans Serif"), 8));
-    MakeToolWindow(this, clientSize);
+    MakeOwnedToolWindow(this, clientSize);
 }
 
 int TDialogForm::ShowModal() {
     CenterOnScreen(this);
+    // Every showing starts at the first entry, ready for typing, not on the button that ended the
+    // last showing.
+    if (QWidget* last = focusWidget())
+        last->clearFocus();
     return exec();
 }
 

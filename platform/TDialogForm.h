@@ -6,15 +6,17 @@ class QSize;
 
 namespace platform {
 
-// A settings dialog: a tool window of fixed client size, centred on the screen at every showing and
-// shown modally. It has no default or cancel button: Enter and Escape do nothing special, and only
-// its own buttons and its close control end a showing (the close control only hides it).
+// A settings dialog of a main window: a tool window of fixed client size, kept above its owner,
+// centred on the screen at every showing and shown modally. It has no default or cancel button:
+// Enter and Escape do nothing special, and only its own buttons and its close control end a
+// showing (the close control only hides it).
 class TDialogForm : public QDialog {
     Q_OBJECT
 public:
-    TDialogForm(const QString& caption, const QSize& clientSize, QWidget* parent = nullptr);
+    // The owner must outlive the dialog, as the main windows do in both programs.
+    TDialogForm(const QString& caption, const QSize& clientSize, QWidget& owner);
 
-    // Centres the dialog and runs it modally until it hides.
+    // Centres the dialog and runs it modally until it hides, with the focus on its first control.
     int ShowModal();
 
 protected:

@@ -1,15 +1,31 @@
 #include "WindowFrame.h"
 
+#include "FrameHints.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
 namespace platform {
 
+namespace {
+
+constexpr Qt::WindowFlags kCloseControlOnly =
+    Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+
+} // namespace
+
 void MakeToolWindow(QWidget* window, const QSize& clientSize) {
-    window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowCloseButtonHint);
+    window->setWindowFlags(Qt::Window | kCloseControlOnly);
     window->setFixedSize(clientSize);
+    FrameHints::Install(window, FrameHints::Role::MainWindow);
+}
+
+void MakeOwnedToolWindow(QWidget* dialog, const QSize& clientSize) {
+    // The dialog type makes the owner's window its transient parent.
+    dialog->setWindowFlags(Qt::Dialog | kCloseControlOnly);
+    dialog->setFixedSize(clientSize);
+    FrameHints::Install(dialog, FrameHints::Role::OwnedDialog);
 }
 
 void CenterOnScreen(QWidget* window) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes the pictures of the user guide in README.md: both windows and both dialogs, taken from the
-# installed programs on a private X server while a line passes each way. They go to docs/images/.
+# Makes the pictures of the user guide in README.md: both windows and both dialogs in the frames a
+# window manager (openbox) gives them, taken from the installed programs on a private X server
+# while a line passes each way. They go to docs/images/.
 # LINECHAT_BUILD names a build folder to use; by default build/release is built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,7 +26,7 @@ with Desktop(bin_dir, size="1400x900") as desktop:
     server = Server.start(desktop, place=(20, 20))
     dialog = server.open_port_dialog_from_menu()
     dialog.type("6000")
-    dialog.screenshot(f"{out}/server-port-dialog.png")
+    dialog.screenshot(f"{out}/server-port-dialog.png", frame=True)
     dialog.click(*Server.DIALOG_OK)
     dialog.wait_hidden()
 
@@ -36,7 +37,7 @@ with Desktop(bin_dir, size="1400x900") as desktop:
     dialog.type("127.0.0.1")
     dialog.key("Tab")
     dialog.type("6000")
-    dialog.screenshot(f"{out}/client-connect-dialog.png")
+    dialog.screenshot(f"{out}/client-connect-dialog.png", frame=True)
     dialog.click(*Client.DIALOG_OK)
     dialog.wait_hidden()
     client.wait_status("和服务器已经建立连接！")
@@ -54,7 +55,7 @@ with Desktop(bin_dir, size="1400x900") as desktop:
     server.click((Server.LOG[0], Server.LOG[1] + 60))
     client.click(Client.SEND_BOX)
     server.click(Server.SEND_BOX)
-    server.window.screenshot(f"{out}/server-window.png")
-    client.window.screenshot(f"{out}/client-window.png")
+    server.window.screenshot(f"{out}/server-window.png", frame=True)
+    client.window.screenshot(f"{out}/client-window.png", frame=True)
 print(f"pictures in {out}")
 PY

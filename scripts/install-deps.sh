@@ -4,13 +4,14 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config git
-    qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
     fonts-arphic-ukai fonts-arphic-uming fonts-dejavu-core
     xvfb xdotool x11-utils imagemagick xauth
     locales libc-l10n clang libclang-rt-14-dev clang-format
     ncat procps libx11-dev
     xclip python3 python3-xlib python3-pyatspi gir1.2-atspi-2.0 at-spi2-core dbus-daemon
     desktop-file-utils dpkg-dev
+    openbox lintian man-db
 )
 
 sudo=""

@@ -8,14 +8,14 @@ jobs=$(nproc)
 
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/test -j"$jobs"
-ctest --test-dir build/test --output-on-failure -j"$jobs" --timeout 600
+ctest --test-dir build/test --no-tests=error --output-on-failure -j"$jobs" --timeout 600
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer. The heavy cases
 # run at a quarter of their size: the sanitizers make every byte several times dearer.
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLINECHAT_SANITIZE=ON >/dev/null
 cmake --build build/sanitize -j"$jobs"
 LINECHAT_RELIABILITY_SCALE=0.25 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build/sanitize --output-on-failure -j"$jobs" --timeout 900
+    ctest --test-dir build/sanitize --no-tests=error --output-on-failure -j"$jobs" --timeout 900
 
 # Each fuzz target for a bounded time (clang, with both sanitizers), starting from its seeds and
 # from every input that once broke it. A finding is saved in build/fuzz and fails the run; copy it

@@ -6,6 +6,7 @@
 #include "PortFromText.h"
 #include "ServerIcons.h"
 #include "TCustomWinSocket.h"
+#include "TLabel.h"
 #include "TLogBox.h"
 #include "TServerSocket.h"
 #include "TSpeedButton.h"
@@ -15,7 +16,6 @@
 #include "WindowFrame.h"
 
 #include <QCloseEvent>
-#include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
@@ -99,7 +99,7 @@ void TForm1::CreateClientPanel(QWidget* area) {
     Panel2 = NewRaisedPanel(area);
     SetBounds(Panel2, 0, 30, 220, 250);
     Label2 = NewLabel(QStringLiteral("登陆的计算机："), Panel2);
-    SetBounds(Label2, 6, 6, 91, 11);
+    Label2->SetBounds(6, 6, 91, 11);
     TreeView1 = new QTreeWidget(Panel2);
     TreeView1->setHeaderHidden(true);
     TreeView1->setIndentation(kTreeIndent);
@@ -116,26 +116,26 @@ void TForm1::CreateTextPanel(QWidget* area) {
     Panel3 = NewRaisedPanel(area);
     SetBounds(Panel3, 222, 30, 310, 250);
     Label1 = NewLabel(QStringLiteral("接收到的文本："), Panel3);
-    SetBounds(Label1, 9, 6, 91, 13);
+    Label1->SetBounds(9, 6, 91, 13);
     Memo1 = new platform::TLogBox(Panel3);
     SetBounds(Memo1, 6, 21, 300, 145);
     Label1->setBuddy(Memo1);
     Label3 = NewLabel(QStringLiteral("发送信息："), Panel3);
-    SetBounds(Label3, 6, 171, 65, 14);
+    Label3->SetBounds(6, 171, 65, 14);
     Memo2 = new QPlainTextEdit(Panel3);
     Memo2->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab moves on to the next control, as in a memo that does not want tabs.
+    Memo2->setTabChangesFocus(true);
     SetBounds(Memo2, 6, 186, 300, 64);
     Label3->setBuddy(Memo2);
 }
 
-QLabel* TForm1::NewLabel(const QString& caption, QWidget* parent) {
-    auto* label = new QLabel(caption, parent);
+platform::TLabel* TForm1::NewLabel(const QString& caption, QWidget* parent) {
+    auto* label = new platform::TLabel(caption, parent);
     label->setFont(FontOf(QStringLiteral("华文行楷"), 10));
     SetTextColor(label, Qt::darkBlue);
-    // A fixed-size label shows its text from the top, clipped below rather than centred.
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
 

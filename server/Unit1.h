@@ -8,7 +8,6 @@
 
 class QAction;
 class QFrame;
-class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QTreeWidget;
@@ -19,6 +18,7 @@ class TCustomWinSocket;
 class TLogBox;
 class TServerSocket;
 class TSpeedButton;
+class TLabel;
 class TStatusBar;
 } // namespace platform
 
@@ -64,12 +64,12 @@ public:
     platform::TSpeedButton* ExitSB = nullptr;
     platform::TSpeedButton* SpeedButton1 = nullptr;
     QFrame* Panel2 = nullptr;
-    QLabel* Label2 = nullptr;
+    platform::TLabel* Label2 = nullptr;
     QTreeWidget* TreeView1 = nullptr;
     QFrame* Panel3 = nullptr;
-    QLabel* Label1 = nullptr;
+    platform::TLabel* Label1 = nullptr;
     platform::TLogBox* Memo1 = nullptr;
-    QLabel* Label3 = nullptr;
+    platform::TLabel* Label3 = nullptr;
     QPlainTextEdit* Memo2 = nullptr;
     platform::TStatusBar* StatusBar1 = nullptr;
     platform::TServerSocket* ServerSocket1 = nullptr;
@@ -86,7 +86,7 @@ private:
     void CreateTextPanel(QWidget* area);
     void CreateSocket();
     void BindCommands();
-    QLabel* NewLabel(const QString& caption, QWidget* parent);
+    platform::TLabel* NewLabel(const QString& caption, QWidget* parent);
 
     QIcon globe_;
     // Each client's own entry, so that a closing connection removes exactly its entry.

@@ -4,9 +4,12 @@
 
 class QFrame;
 class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace platform {
+class TLabel;
+} // namespace platform
 
 namespace server {
 
@@ -17,13 +20,13 @@ class TForm1;
 class TForm2 : public platform::TDialogForm {
     Q_OBJECT
 public:
-    explicit TForm2(TForm1& form1, QWidget* parent = nullptr);
+    explicit TForm2(TForm1& form1);
 
     void Button1Click();
     void Button2Click();
 
     QGroupBox* GroupBox1 = nullptr;
-    QLabel* Label1 = nullptr;
+    platform::TLabel* Label1 = nullptr;
     QLineEdit* Edit1 = nullptr;
     QFrame* Panel1 = nullptr;
     QPushButton* Button1 = nullptr;

@@ -3,6 +3,7 @@
 #include "BoxRecorder.h"
 #include "PosixPeer.h"
 #include "TClientSocket.h"
+#include "TLabel.h"
 #include "TSpeedButton.h"
 #include "TStatusBar.h"
 #include "Unit1.h"

@@ -162,6 +162,40 @@ private slots:
         QVERIFY(client.boxes.boxes.isEmpty());
     }
 
+    void focusedButtonsTakeEnterAndSpace_data() {
+        QTest::addColumn<bool>("onOk");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<State>("after");
+        QTest::newRow("Enter on OK") << true << int(Qt::Key_Return) << State::Connected;
+        QTest::newRow("keypad Enter on OK") << true << int(Qt::Key_Enter) << State::Connected;
+        QTest::newRow("Space on OK") << true << int(Qt::Key_Space) << State::Connected;
+        QTest::newRow("Enter on Cancel") << false << int(Qt::Key_Return) << State::Idle;
+        QTest::newRow("Space on Cancel") << false << int(Qt::Key_Space) << State::Idle;
+    }
+
+    void focusedButtonsTakeEnterAndSpace() {
+        QFETCH(bool, onOk);
+        QFETCH(int, key);
+        QFETCH(State, after);
+        ClientFixture client;
+        PosixListener listener;
+        const QString port = QString::number(listener.Port());
+
+        const Showing result = RunWithDialog(client, [&](client::TForm2& dialog) {
+            dialog.Edit1->setText(QStringLiteral("127.0.0.1"));
+            dialog.Edit2->setText(port);
+            QPushButton* button = onOk ? dialog.Button1 : dialog.Button2;
+            button->setFocus();
+            QTest::keyClick(button, Qt::Key(key));
+        });
+
+        QCOMPARE(result, Showing::Closed);
+        PosixPeer peer = after == State::Connected ? listener.Accept() : PosixPeer();
+        QTRY_COMPARE(client.form.ConnectionState(), after);
+        QCOMPARE(client.dialog.Edit2->text(), onOk ? port : QString()); // Cancel empties the entries
+        QVERIFY(client.boxes.boxes.isEmpty());
+    }
+
     void toolButtonOpensOnlyWhenNotConnected() {
         ClientFixture client;
         PosixListener listener;
@@ -179,13 +213,16 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QStringLiteral("设置端口"));
         QCOMPARE(dialog.size(), QSize(420, 163));
         QVERIFY(dialog.windowFlags() & Qt::WindowCloseButtonHint);
+        QCOMPARE(dialog.parentWidget(), &client.form); // a dialog of the main window
+        QCOMPARE(dialog.windowType(), Qt::Dialog);
         QVERIFY(!(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         QCOMPARE(dialog.GroupBox1->geometry(), QRect(0, 6, 418, 103));
         QCOMPARE(dialog.GroupBox1->title(), QStringLiteral("设置和服务器匹配的端口"));
-        QCOMPARE(dialog.Label2->geometry(), QRect(108, 33, 52, 14));
+        // The labels stand at their places; they may grow where a font needs the room.
+        QCOMPARE(dialog.Label2->pos(), QPoint(108, 33));
         QCOMPARE(dialog.Label2->text(), QStringLiteral("主机号："));
         QCOMPARE(dialog.Edit1->geometry(), QRect(165, 27, 127, 21));
-        QCOMPARE(dialog.Label1->geometry(), QRect(108, 69, 52, 14));
+        QCOMPARE(dialog.Label1->pos(), QPoint(108, 69));
         QCOMPARE(dialog.Label1->text(), QStringLiteral("端口号："));
         QCOMPARE(dialog.Edit2->geometry(), QRect(165, 63, 127, 21));
         QCOMPARE(dialog.Panel1->geometry(), QRect(0, 111, 418, 52));

@@ -73,6 +73,18 @@ private slots:
             << true << QString() << QStringLiteral("hello") << QByteArray() << connected;
         QTest::newRow("Enter while not connected")
             << false << QString() << QStringLiteral("hello\n") << QByteArray() << QString();
+        // A '|' in the box's text stands for the cursor.
+        QTest::newRow("cursor on an earlier line") << true << QStringLiteral("first|\nsecond")
+                                                   << QStringLiteral("\n") << QByteArray("first") << sending;
+        QTest::newRow("cursor inside an earlier line sends all of it")
+            << true << QStringLiteral("fi|rst\nsecond") << QStringLiteral("\n") << QByteArray("first")
+            << sending;
+        QTest::newRow("cursor in the middle of the last line")
+            << true << QStringLiteral("one\nhello |world") << QStringLiteral("\n")
+            << QByteArray("hello world") << sending;
+        QTest::newRow("Enter again on an earlier line resends it")
+            << true << QStringLiteral("first|\nsecond") << QStringLiteral("\n\n") << QByteArray("firstfirst")
+            << sending;
     }
 
     void enter() {
@@ -87,8 +99,12 @@ private slots:
         if (connected)
             peer = client.ConnectTo(listener);
         QPlainTextEdit* box = client.form.Memo2;
+        const qsizetype cursor = already.contains(u'|') ? already.indexOf(u'|') : already.size();
+        already.remove(u'|');
         box->setPlainText(already);
-        box->moveCursor(QTextCursor::End);
+        QTextCursor place = box->textCursor();
+        place.setPosition(int(cursor));
+        box->setTextCursor(place);
 
         Type(box, keys);
 
@@ -96,7 +112,7 @@ private slots:
             // Collects for a while, so that a send too many would show too.
             QCOMPARE(peer.ReceiveFor(kQuietMs), wire);
         }
-        QCOMPARE(box->toPlainText(), already + keys); // the key is not swallowed
+        QCOMPARE(box->toPlainText(), QString(already).insert(cursor, keys)); // the key is not swallowed
         QCOMPARE(client.form.StatusBar1->SimpleText(), status);
         QCOMPARE(client.form.Memo1->Text(), QString()); // sends are not logged
     }
@@ -114,6 +130,7 @@ private slots:
         PosixListener listener;
         PosixPeer peer = client.ConnectTo(listener);
         client.form.Memo2->setPlainText(QStringLiteral("first\nsecond"));
+        client.form.Memo2->moveCursor(QTextCursor::Start); // where the cursor is does not matter
         client.form.SpeedButton3->click();
         QCOMPARE(peer.ReceiveAtLeast(6), QByteArray("second"));
         QCOMPARE(client.form.StatusBar1->SimpleText(), QStringLiteral("正在向服务器发送信息！"));

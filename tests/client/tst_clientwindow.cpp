@@ -2,11 +2,15 @@
 // and font, the state at start-up, and the splitter between the panels.
 #include "ClientFixture.h"
 
+#include "LabelInk.h"
+
 #include "TApplication.h"
+#include "TLabel.h"
 #include "TLogBox.h"
 #include "TSplitter.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -102,7 +106,13 @@ private slots:
                                                 {"StatusBar1", form.StatusBar1}};
         const QWidget* control = controls.value(name);
         QVERIFY(control != nullptr);
-        QCOMPARE(control->geometry(), place);
+        if (qobject_cast<const QLabel*>(control) != nullptr) {
+            // A label stands at its place; it may grow right and down where a font needs the room.
+            QCOMPARE(control->pos(), place.topLeft());
+            QVERIFY(control->width() >= place.width() && control->height() >= place.height());
+        } else {
+            QCOMPARE(control->geometry(), place);
+        }
         QVERIFY(control->isVisible());
         if (const auto* button = qobject_cast<const QToolButton*>(control)) {
             QCOMPARE(button->text(), text);
@@ -115,6 +125,35 @@ private slots:
             QCOMPARE(control->font().family(), font);
             QCOMPARE(control->font().pointSize(), points);
         }
+    }
+
+    void labelsShowTheirWholeTextFromTheTop_data() {
+        QTest::addColumn<QString>("label");
+        for (const char* label : {"Label1", "Label2", "Form2.Label1", "Form2.Label2"})
+            QTest::newRow(label) << label;
+    }
+
+    void labelsShowTheirWholeTextFromTheTop() {
+        QFETCH(QString, label);
+        ClientFixture client;
+        const QHash<QString, QLabel*> labels{{"Label1", client.form.Label1},
+                                             {"Label2", client.form.Label2},
+                                             {"Form2.Label1", client.dialog.Label1},
+                                             {"Form2.Label2", client.dialog.Label2}};
+        QCOMPARE(testsupport::LabelDrawingProblem(*labels.value(label)), QString());
+    }
+
+    void tabMovesBetweenTheBoxes() {
+        ClientFixture client;
+        QVERIFY(QTest::qWaitForWindowActive(&client.form));
+        QCOMPARE(QApplication::focusWidget(), client.form.Memo2); // ready for typing
+        QTest::keyClick(client.form.Memo2, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), client.form.Memo1);
+        QTest::keyClick(client.form.Memo1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), client.form.Memo2);
+        QTest::keyClick(client.form.Memo2, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), client.form.Memo1);
+        QCOMPARE(client.form.Memo2->toPlainText(), QString()); // Tab went on, it typed nothing
     }
 
     void panelsFillTheMiddle() {

@@ -1,8 +1,9 @@
 """A private X desktop for driving the real programs as a person would.
 
-Desktop starts its own X server (Xvfb, display number chosen by the server itself), a session bus
-with the accessibility bus on it, and the programs as separate processes. It works them only with
-the X input devices (xdotool) and looks at them through the screen, the window geometry and the
+Desktop starts its own X server (Xvfb, display number chosen by the server itself), a window manager
+(openbox, which frames, stacks and focuses the windows), a session bus with the accessibility bus on
+it, and the programs as separate processes. It works them only with the X input devices (xdotool)
+and looks at them through the screen, the window geometry, the window manager's properties and the
 accessibility tree a screen reader sees. Every process it starts dies with it, also when the test
 fails or the driver itself is killed.
 """
@@ -17,9 +18,13 @@ import subprocess
 import tempfile
 import time
 
+import windowmanager
+
 HERE = pathlib.Path(__file__).resolve().parent
 SCREEN_READER = HERE / "screenreader.py"
 SYSTEM_PYTHON = "/usr/bin/python3"  # the accessibility bindings are Debian's, not a virtualenv's
+# The installed command of each program.
+COMMANDS = {"server": "linechat-server", "client": "linechat-client"}
 
 # Generous bounds: a loaded CI machine with two cores runs several suites at once.
 START_TIMEOUT = 20.0
@@ -68,20 +73,24 @@ class Window:
         self.title = title
 
     def geometry(self):
-        out = self.desktop.xdotool("getwindowgeometry", "--shell", self.id)
-        values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
-        return {k: int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")}
+        """The client area's place on the screen and its size, inside the window manager's frame."""
+        return windowmanager.client_geometry(self.desktop.display, self.id)
 
     def size(self):
         g = self.geometry()
         return g["WIDTH"], g["HEIGHT"]
 
     def move(self, x, y):
+        """Moves the window's frame to a place on the screen."""
         self.desktop.xdotool("windowmove", "--sync", self.id, str(x), str(y))
 
     def focus(self):
-        """Gives the window the keyboard; without a window manager nobody else does."""
-        self.desktop.xdotool("windowfocus", "--sync", self.id)
+        """Activates the window through the window manager, as a click on its caption would."""
+        self.desktop.xdotool("windowactivate", "--sync", self.id)
+
+    def properties(self):
+        """What the window manager says of this window (see windowmanager.properties)."""
+        return windowmanager.properties(self.desktop.display, self.id)
 
     def click(self, x, y, button=1):
         """Clicks at a point given relative to the window's top left corner."""
@@ -97,21 +106,8 @@ class Window:
         self.desktop.xdotool("type", "--clearmodifiers", "--delay", "30", text)
 
     def close_control(self):
-        """What a window manager does on the close control: a WM_DELETE_WINDOW message."""
-        from Xlib import X, display, protocol  # Debian's python3-xlib
-
-        d = display.Display(self.desktop.display)
-        try:
-            protocols = d.intern_atom("WM_PROTOCOLS")
-            delete = d.intern_atom("WM_DELETE_WINDOW")
-            window = d.create_resource_object("window", int(self.id))
-            event = protocol.event.ClientMessage(
-                window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0])
-            )
-            window.send_event(event, event_mask=X.NoEventMask)
-            d.sync()
-        finally:
-            d.close()
+        """The close control: the window manager is asked to close the window, as its button does."""
+        windowmanager.request_close(self.desktop.display, self.id)
 
     def is_visible(self):
         return self.id in self.desktop.visible_windows(self.title)
@@ -119,8 +115,11 @@ class Window:
     def wait_hidden(self, timeout=STEP_TIMEOUT):
         wait_until(f'"{self.title}" to be hidden', lambda: not self.is_visible(), timeout)
 
-    def screenshot(self, path):
-        """The window's pixels as they are on the screen."""
+    def screenshot(self, path, frame=False):
+        """The window's pixels as they are on the screen: its client area, or with frame=True the
+        whole window as the window manager frames it."""
+        if frame:
+            return windowmanager.frame_screenshot(self.desktop.display, self.id, path, STEP_TIMEOUT)
         g = self.geometry()
         crop = f"{g['WIDTH']}x{g['HEIGHT']}+{g['X']}+{g['Y']}"
         subprocess.run(
@@ -163,6 +162,7 @@ class Desktop:
         self.workdir = pathlib.Path(tempfile.mkdtemp(prefix="linechat-e2e-"))
         self.env = None  # for the programs: their locale and scale
         self.tool_env = None  # for the tools that drive and read them: UTF-8 like this driver
+        self.window_manager = None  # its name, once it manages the screen
 
     def __enter__(self):
         self.start()
@@ -190,6 +190,7 @@ class Desktop:
     def start(self):
         try:
             self._start_x()
+            self._start_window_manager()
             self._start_buses()
         except BaseException:
             self.stop()
@@ -210,6 +211,16 @@ class Desktop:
         if not number:
             raise RuntimeError("Xvfb did not start:\n" + self.log_of("xvfb"))
         self.display = f":{number}"
+
+    def _start_window_manager(self):
+        manager = windowmanager.start(self._spawn, self.display, self.workdir)
+
+        def managing():
+            if manager.poll() is not None:
+                raise RuntimeError("openbox did not start:\n" + self.log_of("openbox"))
+            return windowmanager.name(self.display)
+
+        self.window_manager = wait_until("the window manager", managing, START_TIMEOUT)
 
     def _start_buses(self):
         env = dict(os.environ)
@@ -264,7 +275,7 @@ class Desktop:
 
     def run(self, name, title):
         """Starts program `name` and waits for its main window with the given caption."""
-        process = self._spawn(name, [str(self.bin_dir / name)])
+        process = self._spawn(name, [str(self.bin_dir / COMMANDS[name])])
         program = Program(self, name, process)
         window = self.wait_window(title, START_TIMEOUT, program)
         return program, window
@@ -293,26 +304,26 @@ class Desktop:
         return result.stdout
 
     def visible_windows(self, title):
-        """Ids of the mapped top-level windows whose caption is exactly title.
+        """Ids of the shown windows, among those the window manager manages, whose caption is title.
 
         Captions are read from _NET_WM_NAME, which is UTF-8 whatever the program's locale; the
         legacy WM_NAME of a program in a GB2312 locale is compound text that xdotool cannot match."""
-        from Xlib import X, display  # Debian's python3-xlib
+        from Xlib import X, error  # Debian's python3-xlib
 
-        d = display.Display(self.display)
-        try:
+        with windowmanager.connection(self.display) as d:
             utf8 = d.intern_atom("UTF8_STRING")
             net_wm_name = d.intern_atom("_NET_WM_NAME")
             found = []
-            for window in d.screen().root.query_tree().children:
-                prop = window.get_full_property(net_wm_name, utf8)
-                if prop is None or prop.value.decode("utf-8", "replace") != title:
+            for wid in windowmanager.client_list(self.display):
+                window = d.create_resource_object("window", int(wid))
+                try:
+                    prop = window.get_full_property(net_wm_name, utf8)
+                    viewable = window.get_attributes().map_state == X.IsViewable
+                except error.BadWindow:  # closed since the list was read
                     continue
-                if window.get_attributes().map_state == X.IsViewable:
-                    found.append(str(window.id))
+                if prop is not None and prop.value.decode("utf-8", "replace") == title and viewable:
+                    found.append(wid)
             return found
-        finally:
-            d.close()
 
     def wait_window(self, title, timeout=STEP_TIMEOUT, program=None):
         def probe():

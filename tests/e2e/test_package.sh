@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a build folder, checks what it declares and holds, installs it on
-# this machine the way a user would (dpkg, then apt-get to bring in what is missing), starts the
-# installed programs on a private X server and has them talk; removes the package at the end.
-# Usage: test_package.sh BUILD_DIR        Exits 77 (skipped) where it cannot install packages.
+# Builds the Debian package from a build folder, checks it with lintian and checks what it declares
+# and holds, installs it on this machine the way a user would (dpkg, then apt-get to bring in what
+# is missing), starts the installed programs on a private X server and has them talk; removes the
+# package at the end. Installing needs root: as another user it goes through sudo, as the install
+# step of the test command does. Usage: test_package.sh BUILD_DIR
+# Exits 77 (skipped) only when a linechat package is already installed here.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 
-if [ "$(id -u)" != 0 ]; then
-    echo "SKIP: installing a package needs root"
-    exit 77
-fi
+as_root=()
+if [ "$(id -u)" != 0 ]; then as_root=(sudo); fi
 if dpkg-query -W -f='${Status}' linechat 2>/dev/null | grep -q "install ok installed"; then
     echo "SKIP: a linechat package is already installed here; not replacing it"
     exit 77
@@ -20,7 +20,7 @@ work=$(mktemp -d)
 installed=
 cleanup() {
     if [ -n "$installed" ]; then
-        dpkg -r linechat >/dev/null || echo "could not remove the package again"
+        "${as_root[@]}" dpkg -r linechat >/dev/null || echo "could not remove the package again"
     fi
     rm -rf "$work"
 }
@@ -34,13 +34,27 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 deb=$(ls "$work"/linechat_*.deb)
 echo "built $(basename "$deb")"
 
+# Debian's own checks: not one error or warning (informational tags are only shown).
+status=0
+lintian --info --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || status=$?
+cat "$work/lintian.log"
+if ((status != 0)); then
+    if grep -qE '^[EW]: ' "$work/lintian.log"; then
+        fail "lintian reports errors or warnings"
+    else
+        fail "lintian could not check the package (exit status $status)"
+    fi
+fi
+
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for package in libqt6core6 libqt6gui6 libqt6widgets6 fonts-arphic-ukai fonts-arphic-uming fonts-dejavu-core; do
     grep -qE "(^|, )$package( |,|$)" <<<"$depends" || fail "the package does not depend on $package"
 done
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for file in ./usr/bin/server ./usr/bin/client \
+for file in ./usr/bin/linechat-server ./usr/bin/linechat-client \
+    ./usr/share/man/man1/linechat-server.1.gz ./usr/share/man/man1/linechat-client.1.gz \
+    ./usr/share/doc/linechat/copyright ./usr/share/doc/linechat/changelog.gz \
     ./usr/share/applications/linechat-server.desktop ./usr/share/applications/linechat-client.desktop \
     ./usr/share/icons/hicolor/scalable/apps/linechat-server.svg \
     ./usr/share/icons/hicolor/scalable/apps/linechat-client.svg; do
@@ -49,8 +63,8 @@ done
 
 # dpkg leaves missing dependencies unconfigured; apt-get then fetches them and finishes.
 installed=yes
-dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || echo "dpkg left dependencies to apt-get"
-DEBIAN_FRONTEND=noninteractive timeout 600 apt-get -f install -y -q >"$work/apt.log" 2>&1 || {
+"${as_root[@]}" dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || echo "dpkg left dependencies to apt-get"
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive timeout 600 apt-get -f install -y -q >"$work/apt.log" 2>&1 || {
     cat "$work/dpkg.log" "$work/apt.log"
     fail "apt-get could not complete the installation"
 }

@@ -1,7 +1,7 @@
 """The two programs as a person works them: places of the controls and the steps of each command.
 
-Places are (left, top) within the window's client area, below the menu bar. Without a window
-manager a window has no frame, so the X window is the client area with the menu bar on top.
+Places are (left, top) within the window's client area, below the menu bar. The window manager
+puts its frame around each X window, which is the client area with the menu bar on top.
 """
 
 from desktop import STEP_TIMEOUT, wait_until

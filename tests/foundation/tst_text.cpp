@@ -41,6 +41,8 @@ private slots:
     void sentLineIsEncodedInTheCodeSet_data();
     void sentLineIsEncodedInTheCodeSet();
     void codeSetOverrideReturnsToTheLocale();
+    void lineEndedAt_data();
+    void lineEndedAt();
 
 private:
     PosixPeer ConnectAccepted();
@@ -361,6 +363,34 @@ void tst_Text::codeSetOverrideReturnsToTheLocale() {
     common::WireText::SetCodecName({});
 
     QCOMPARE(common::WireText::CodecName(), locale);
+}
+
+void tst_Text::lineEndedAt_data() {
+    QTest::addColumn<QString>("text"); // a '|' stands for the cursor
+    QTest::addColumn<QString>("line");
+    QTest::newRow("empty box") << QStringLiteral("|") << QString();
+    QTest::newRow("end of the text is the last-line rule")
+        << QStringLiteral("one\ntwo\n|") << QStringLiteral("two");
+    QTest::newRow("end of an earlier line") << QStringLiteral("one|\ntwo") << QStringLiteral("one");
+    QTest::newRow("start of an earlier line") << QStringLiteral("one\n|two\nthree") << QStringLiteral("two");
+    QTest::newRow("middle of the last line") << QStringLiteral("one\ntw|o") << QStringLiteral("two");
+    QTest::newRow("start of the text") << QStringLiteral("|one\ntwo") << QStringLiteral("one");
+    QTest::newRow("empty earlier line takes the line above")
+        << QStringLiteral("one\n|\ntwo") << QStringLiteral("one");
+    QTest::newRow("second empty line takes nothing") << QStringLiteral("one\n\n|\ntwo") << QString();
+    QTest::newRow("carriage return not taken") << QStringLiteral("one\r|\ntwo") << QStringLiteral("one");
+    QTest::newRow("earlier line cut to 4096 bytes")
+        << QString(5000, u'x') + QStringLiteral("|\ntwo") << QString(4096, u'x');
+}
+
+void tst_Text::lineEndedAt() {
+    QFETCH(QString, text);
+    QFETCH(QString, line);
+    common::WireText::SetCodecName("UTF-8");
+    const qsizetype cursor = text.indexOf(u'|');
+    text.remove(u'|');
+
+    QCOMPARE(common::LineEndedAt(text, cursor), line);
 }
 
 QTEST_MAIN(tst_Text)

@@ -2,7 +2,10 @@
 // layout, the port dialog's answers, listening, and ending the program.
 #include "ServerWindows.h"
 
+#include "LabelInk.h"
+
 #include "TApplication.h"
+#include "TLabel.h"
 #include "TLogBox.h"
 #include "TServerSocket.h"
 #include "TSpeedButton.h"
@@ -47,14 +50,19 @@ private slots:
 
     void startUpState();
     void fixedFramesAndMenu();
+    void tabMovesThroughTheControls();
     void controlsAtTheirPlaces_data();
     void controlsAtTheirPlaces();
+    void labelsShowTheirWholeTextFromTheTop_data();
+    void labelsShowTheirWholeTextFromTheTop();
     void dialogShowsModallyFromBothCommands_data();
     void dialogShowsModallyFromBothCommands();
     void portDialogAnswers_data();
     void portDialogAnswers();
     void dialogKeepsTextBetweenShowings();
     void escapeAndEnterDoNothingInTheDialog();
+    void focusedButtonsTakeEnterAndSpace_data();
+    void focusedButtonsTakeEnterAndSpace();
     void whileListening_data();
     void whileListening();
     void portInUseIsReportedAndDialogStaysOpen();
@@ -94,6 +102,9 @@ void ServerWindowTest::fixedFramesAndMenu() {
     QCOMPARE(form.minimumSize(), form.maximumSize());
     QCOMPARE(windows.Form2.size(), QSize(376, 135));
     QCOMPARE(windows.Form2.minimumSize(), windows.Form2.maximumSize());
+    // A dialog of the main window, which a window manager keeps above it.
+    QCOMPARE(windows.Form2.parentWidget(), &form);
+    QCOMPARE(windows.Form2.windowType(), Qt::Dialog);
     for (QWidget* window : {static_cast<QWidget*>(&form), static_cast<QWidget*>(&windows.Form2)}) {
         QVERIFY(window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
         QVERIFY(!window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
@@ -103,6 +114,21 @@ void ServerWindowTest::fixedFramesAndMenu() {
     QCOMPARE(form.N1->actions(), (QList<QAction*>{form.N2, form.ExitE1}));
     QCOMPARE(form.N2->text(), QStringLiteral("Listem(&L)"));
     QCOMPARE(form.ExitE1->text(), QStringLiteral("Exit(&E)"));
+}
+
+void ServerWindowTest::tabMovesThroughTheControls() {
+    ServerWindows windows;
+    server::TForm1& form = windows.Form1;
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    const QList<QWidget*> order{form.TreeView1, form.Memo1, form.Memo2, form.TreeView1};
+    QCOMPARE(QApplication::focusWidget(), order.first());
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), order[i]);
+    }
+    QTest::keyClick(form.TreeView1, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), form.Memo2);
+    QCOMPARE(form.Memo2->toPlainText(), QString()); // Tab went on, it typed nothing
 }
 
 void ServerWindowTest::controlsAtTheirPlaces_data() {
@@ -173,7 +199,13 @@ void ServerWindowTest::controlsAtTheirPlaces() {
                                                {"Button2", d.Button2}};
     QWidget* widget = controls.value(control);
     QVERIFY(widget != nullptr);
-    QCOMPARE(widget->geometry(), bounds);
+    if (qobject_cast<QLabel*>(widget) != nullptr) {
+        // A label stands at its place; it may grow right and down where a font needs the room.
+        QCOMPARE(widget->pos(), bounds.topLeft());
+        QVERIFY(widget->width() >= bounds.width() && widget->height() >= bounds.height());
+    } else {
+        QCOMPARE(widget->geometry(), bounds);
+    }
     QCOMPARE(widget->font().family(), font);
     QCOMPARE(widget->font().pointSize(), points);
     if (auto* label = qobject_cast<QLabel*>(widget))
@@ -184,6 +216,22 @@ void ServerWindowTest::controlsAtTheirPlaces() {
         QVERIFY(widget->font().bold());
     else if (auto* group = qobject_cast<QGroupBox*>(widget))
         QCOMPARE(group->title(), text);
+}
+
+void ServerWindowTest::labelsShowTheirWholeTextFromTheTop_data() {
+    QTest::addColumn<QString>("label");
+    for (const char* label : {"Label1", "Label2", "Label3", "Form2.Label1"})
+        QTest::newRow(label) << label;
+}
+
+void ServerWindowTest::labelsShowTheirWholeTextFromTheTop() {
+    QFETCH(QString, label);
+    ServerWindows windows;
+    const QHash<QString, QLabel*> labels = {{"Label1", windows.Form1.Label1},
+                                            {"Label2", windows.Form1.Label2},
+                                            {"Label3", windows.Form1.Label3},
+                                            {"Form2.Label1", windows.Form2.Label1}};
+    QCOMPARE(testsupport::LabelDrawingProblem(*labels.value(label)), QString());
 }
 
 void ServerWindowTest::dialogShowsModallyFromBothCommands_data() {
@@ -300,6 +348,40 @@ void ServerWindowTest::escapeAndEnterDoNothingInTheDialog() {
     QVERIFY(openAfterKeys);
     QVERIFY(!windows.Form1.ServerSocket1->Active());
     QCOMPARE(windows.Form2.Edit1->text(), QStringLiteral("0"));
+}
+
+void ServerWindowTest::focusedButtonsTakeEnterAndSpace_data() {
+    QTest::addColumn<bool>("onOk");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("Enter on OK") << true << int(Qt::Key_Return) << true << "0";
+    QTest::newRow("keypad Enter on OK") << true << int(Qt::Key_Enter) << true << "0";
+    QTest::newRow("Space on OK") << true << int(Qt::Key_Space) << true << "0";
+    QTest::newRow("Enter on Cancel") << false << int(Qt::Key_Return) << false << "";
+    QTest::newRow("Space on Cancel") << false << int(Qt::Key_Space) << false << "";
+}
+
+void ServerWindowTest::focusedButtonsTakeEnterAndSpace() {
+    QFETCH(bool, onOk);
+    QFETCH(int, key);
+    QFETCH(bool, listening);
+    QFETCH(QString, entry);
+    ServerWindows windows;
+    server::TForm2& dialog = windows.Form2;
+    bool openAfterKey = true;
+    QVERIFY(windows.WithDialog([&] { windows.Form1.N2->trigger(); },
+                               [&] {
+                                   QTest::keyClicks(dialog.Edit1, QStringLiteral("0"));
+                                   QPushButton* button = onOk ? dialog.Button1 : dialog.Button2;
+                                   button->setFocus();
+                                   QTest::keyClick(button, Qt::Key(key));
+                                   openAfterKey = dialog.isVisible();
+                               }));
+    QVERIFY(!openAfterKey);
+    QCOMPARE(windows.Form1.ServerSocket1->Active(), listening);
+    QCOMPARE(dialog.Edit1->text(), entry);
+    QVERIFY(windows.boxes.boxes.isEmpty());
 }
 
 void ServerWindowTest::whileListening_data() {
