@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "EventWait.h"
 #include "LatenessProbe.h"
+#include "NetworkFigures.h"
 #include "PlainAppend.h"
 #include "ProcessMemory.h"
 #include "ServerRig.h"
@@ -106,6 +107,13 @@ void Suite::Run() {
                     QStringLiteral("—"), QStringLiteral("—"), QStringLiteral("≤ 50 ms"),
                     Met(worstStallMs_ <= kStallTargetMs) + QStringLiteral("; running time only: ") +
                         Met(worstBusyStallMs_ <= kStallTargetMs)});
+    NetworkFigures network(options_, table_);
+    if (Wanted(QStringLiteral("B8")))
+        network.FloodBesideChat(bulkMegabytesPerSecond_);
+    if (Wanted(QStringLiteral("B9")))
+        network.Room();
+    if (Wanted(QStringLiteral("B10")))
+        network.Visits();
     if (Wanted(QStringLiteral("B4")))
         LongTexts();
     if (Wanted(QStringLiteral("B7")))
@@ -176,6 +184,7 @@ void Suite::Bulk() {
     worstStallMs_ = std::max(worstStallMs_, log.worstStallMs);
     worstBusyStallMs_ = std::max(worstBusyStallMs_, log.worstBusyStallMs);
     const double megabytesPerSecond = double(bytes) / log.seconds / 1e6;
+    bulkMegabytesPerSecond_ = log.complete ? megabytesPerSecond : 0;
     table_.Note(
         QStringLiteral(
             "B2 raises the log box's bound (SetMaxBytes) from its default 64 MiB of UTF-16 text to "
@@ -355,7 +364,8 @@ void Suite::ScaleAndBroadcast() {
                         .arg((after.heapBytes - before.heapBytes) / clients)
                         .arg(firstCost / 1e3, 0, 'f', 1)
                         .arg(lastCost / 1e3, 0, 'f', 1),
-                QStringLiteral("bare epoll acceptor, same queue of 5: ") +
+                QStringLiteral("bare epoll acceptor, same queue of %1: ")
+                        .arg(platform::TServerSocket::ListenQueue()) +
                     Rate(bareRate, QStringLiteral("/s")) +
                     (options_.ncat ? QStringLiteral("; ncat --broker: see below") : QString()),
                 Times(bareRate / perSecond) + QStringLiteral(" slower than bare"),
@@ -364,7 +374,8 @@ void Suite::ScaleAndBroadcast() {
     Broadcast(rig, generator, clients);
 }
 
-// The pace at which connections can get through a queue of 5 to a listener that does nothing else.
+// The pace at which connections get through the same accept queue to a listener that does nothing
+// else.
 double Suite::BareAcceptRate(int clients) {
     ChildProcess reader;
     QStringList port;
