@@ -16,6 +16,10 @@ namespace platform {
 
 namespace {
 
+// Readiness to read, and the peer's end of its stream, which lets a connection whose peer sent its
+// last bytes and left be closed in the pass that reads them.
+constexpr std::uint32_t kReadInterest = EPOLLIN | EPOLLRDHUP;
+
 // The most one send call offers while draining the queue.
 constexpr std::size_t kFlushChunk = 1024 * 1024;
 
@@ -52,7 +56,7 @@ TCustomWinSocket::TCustomWinSocket(int fd, State initial, SocketEventSink& sink)
     if (state_ == State::Closed)
         return;
     try {
-        SocketPoller::Instance().Add(fd_, this, state_ == State::Connecting ? EPOLLOUT : EPOLLIN);
+        SocketPoller::Instance().Add(fd_, this, state_ == State::Connecting ? EPOLLOUT : kReadInterest);
     } catch (...) {
         ReleaseDescriptor();
         throw;
@@ -170,6 +174,8 @@ void TCustomWinSocket::Ready(std::uint32_t events) {
         }
         if ((events & (EPOLLERR | EPOLLHUP | EPOLLRDHUP)) && !(events & EPOLLIN))
             HandleHangUp();
+        else if ((events & EPOLLRDHUP) && !(events & EPOLLERR) && NothingPending())
+            HandleHangUp(); // the peer has left and its last bytes are read: no pass of its own
     });
 }
 
@@ -224,6 +230,11 @@ void TCustomWinSocket::ResumeReads() {
     UpdateInterest();
 }
 
+bool TCustomWinSocket::NothingPending() const {
+    int pending = 0;
+    return ioctl(fd_, FIONREAD, &pending) == 0 && pending == 0;
+}
+
 void TCustomWinSocket::HandleHangUp() {
     const int code = PendingError(fd_);
     if (code != 0)
@@ -266,7 +277,7 @@ void TCustomWinSocket::UpdateInterest() {
     if (state_ != State::Open)
         return;
     // While reads are held only the peer's end of the stream is watched for.
-    std::uint32_t interest = readsHeld_ ? EPOLLRDHUP : EPOLLIN;
+    std::uint32_t interest = readsHeld_ ? EPOLLRDHUP : kReadInterest;
     if (!queue_.IsEmpty())
         interest |= EPOLLOUT;
     SocketPoller::Instance().Modify(fd_, interest);

@@ -73,6 +73,7 @@ private:
     void HandleReadable();
     void DispatchRead();
     void ResumeReads();
+    bool NothingPending() const;
     void HandleHangUp();
     void Flush();
     void FailCall(TErrorEvent event, int code, const char* api);
