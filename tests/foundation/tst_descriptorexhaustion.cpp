@@ -16,7 +16,7 @@ namespace {
 constexpr int kExhaustedMs = 1500;
 constexpr int kMaxProcessorMsWhileExhausted = 300;
 constexpr int kMaxPassesWhileExhausted = 300;
-// Connections left waiting in the listener's queue once it is out of descriptors. Its queue of 5
+// Connections left waiting in the listener's queue once it is out of descriptors. Its queue
 // takes them all, so connecting does not block.
 constexpr int kWaiting = 3;
 
