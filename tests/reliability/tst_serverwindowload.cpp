@@ -246,7 +246,11 @@ void tst_ServerWindowLoad::floodPastTheLogBoundBesideChat() {
     PosixPeer chatter = windows.ConnectClient();
     PosixPeer flooder = windows.ConnectClient();
     const qint64 floodBytes = qint64(Scaled(256)) * 1024 * 1024;
-    const qint64 floodTotal = floodBytes + 12; // and "end of flood"
+    QByteArray block;
+    while (block.size() < 1024 * 1024)
+        block += "flood text without meaning, eighty bytes long, repeated until the log is full\n";
+    const qint64 blocks = (floodBytes + block.size() - 1) / block.size();
+    const qint64 floodTotal = blocks * block.size() + 12; // and "end of flood"
     // How much of the flood had been read when the chat's first text was: a reader that took each
     // peer until it had nothing left would get there only once the flood had ended.
     const auto connections = windows.Form1.ServerSocket1->Connections(); // in accept order
@@ -265,10 +269,7 @@ void tst_ServerWindowLoad::floodPastTheLogBoundBesideChat() {
     std::atomic<bool> floodShown = false, talking = true;
     std::atomic<int> chatLines = 0;
     std::thread flood([&] {
-        QByteArray block;
-        while (block.size() < 1024 * 1024)
-            block += "flood text without meaning, eighty bytes long, repeated until the log is full\n";
-        for (qint64 sent = 0; sent < floodBytes; sent += block.size())
+        for (qint64 sent = 0; sent < blocks; ++sent)
             ::send(flooder.Handle(), block.constData(), std::size_t(block.size()), MSG_NOSIGNAL);
         ::send(flooder.Handle(), "end of flood", 12, MSG_NOSIGNAL);
     });
@@ -297,7 +298,11 @@ void tst_ServerWindowLoad::floodPastTheLogBoundBesideChat() {
         lateness.Restart();
         return found;
     };
-    floodShown = WaitUntil([&] { return logContains(QStringLiteral("end of flood")); }, kLongWaitMs);
+    // Each read goes to the log before its handler returns, so the flood has shown once every byte
+    // of it was read. Building the whole text meanwhile would cost the window more than the flood
+    // (tens of megabytes four times a second).
+    floodShown = WaitUntil([&] { return floodRead == floodTotal; }, kLongWaitMs);
+    QVERIFY(WaitUntil([&] { return logContains(QStringLiteral("end of flood")); }, 10000));
     const qint64 floodMs = clock.elapsed();
     const bool chatEnded = WaitUntil([&] { return !talking; }, kLongWaitMs);
     flood.join();
