@@ -7,6 +7,11 @@ namespace common {
 
 namespace {
 
+// What a read asks for when the pending count says 0. The count can leave out bytes that are
+// there (urgent data at the head of the stream does so), and a read notification means at least
+// one byte waits: the read must take it, or the notification comes back for ever.
+constexpr int kReadWhenNoneCounted = 4096;
+
 // The decoding state of one connection's incoming bytes.
 class IncomingText : public platform::SocketAttachment {
 public:
@@ -40,10 +45,9 @@ QString ReadPendingText(platform::TCustomWinSocket* connection) {
     if (connection == nullptr || !connection->Connected())
         return {};
     const int pending = connection->ReceiveLength();
-    if (pending <= 0)
-        return {};
-    QByteArray bytes(pending, Qt::Uninitialized);
-    const int received = connection->ReceiveBuf(bytes.data(), pending);
+    const int wanted = pending > 0 ? pending : kReadWhenNoneCounted;
+    QByteArray bytes(wanted, Qt::Uninitialized);
+    const int received = connection->ReceiveBuf(bytes.data(), wanted);
     bytes.truncate(received > 0 ? received : 0);
     if (bytes.isEmpty())
         return {};

@@ -18,7 +18,8 @@ int SendLine(platform::TCustomWinSocket* connection, const QString& line);
 
 // Reads the bytes pending on the connection in one receive call and returns them as one text,
 // decoded with the connection's own decoder, so a character cut across two reads shows whole in
-// the second text. Empty when nothing was pending or the connection is not open.
+// the second text. It reads whatever the call gives even when the pending count says 0. Empty
+// when nothing was waiting or the connection is not open.
 QString ReadPendingText(platform::TCustomWinSocket* connection);
 
 // For the disconnect handler: the text of a character that the connection's last bytes cut

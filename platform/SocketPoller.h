@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -23,6 +25,8 @@ protected:
 // would make each event cost as much as the number of open connections.
 // Everything runs on the GUI thread. Dispatch is re-entrant: a handler may open a modal box whose
 // nested event loop dispatches again, and may add or remove any registration.
+// Reading is fair: each ready socket is served once per pass of the event loop, a pass ends once
+// its sockets have read kReceivedPerPass bytes, and the sockets it left go first on the next pass.
 class SocketPoller : public QObject {
     Q_OBJECT
 public:
@@ -32,11 +36,22 @@ public:
     void Modify(int fd, std::uint32_t events);
     void Remove(int fd);
 
+    // Called by every receive call: the bytes it took count against this pass.
+    void CountReceived(std::size_t bytes) { receivedThisPass_ += bytes; }
+
 private:
     SocketPoller();
     ~SocketPoller() override;
 
+    struct ReadyEvent {
+        int fd;
+        std::uint32_t generation;
+        std::uint32_t events;
+    };
+
     void Dispatch();
+    std::vector<ReadyEvent> TakeReady();
+    void Deliver(const ReadyEvent& event);
 
     struct Registration {
         ReadinessWatcher* watcher;
@@ -48,6 +63,9 @@ private:
     std::uint32_t nextGeneration_ = 1;
     // Keyed by descriptor; the generation tells a stale event of a reused descriptor apart.
     std::unordered_map<int, Registration> registrations_;
+    // Ready on an earlier pass and not served there because the pass had read its fill.
+    std::vector<ReadyEvent> waiting_;
+    std::size_t receivedThisPass_ = 0;
 };
 
 } // namespace platform

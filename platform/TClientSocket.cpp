@@ -4,6 +4,7 @@
 #include "HandlerGuard.h"
 #include "HostLookup.h"
 #include "TCustomWinSocket.h"
+#include "UrgentInline.h"
 
 #include <QTimer>
 #include <cerrno>
@@ -104,6 +105,11 @@ void TClientSocket::BeginConnect(std::uint32_t address) {
     if (fd < 0) {
         stage_ = Stage::Idle;
         throw ESocketError::CannotCreate();
+    }
+    if (const int code = KeepUrgentInline(fd); code != 0) {
+        ::close(fd);
+        stage_ = Stage::Idle;
+        throw ESocketError::CallFailed(code, "setsockopt");
     }
     sockaddr_in peer{};
     peer.sin_family = AF_INET;

@@ -16,6 +16,10 @@ namespace platform {
 
 namespace {
 
+// Readiness to read, and the peer's end of its stream, which lets a connection whose peer sent its
+// last bytes and left be closed in the pass that reads them.
+constexpr std::uint32_t kReadInterest = EPOLLIN | EPOLLRDHUP;
+
 // The most one send call offers while draining the queue.
 constexpr std::size_t kFlushChunk = 1024 * 1024;
 
@@ -52,7 +56,7 @@ TCustomWinSocket::TCustomWinSocket(int fd, State initial, SocketEventSink& sink)
     if (state_ == State::Closed)
         return;
     try {
-        SocketPoller::Instance().Add(fd_, this, state_ == State::Connecting ? EPOLLOUT : EPOLLIN);
+        SocketPoller::Instance().Add(fd_, this, state_ == State::Connecting ? EPOLLOUT : kReadInterest);
     } catch (...) {
         ReleaseDescriptor();
         throw;
@@ -75,10 +79,14 @@ int TCustomWinSocket::ReceiveLength() const {
 int TCustomWinSocket::ReceiveBuf(char* buffer, int count) {
     if (state_ != State::Open || count <= 0)
         return 0;
+    ResumeReads();
     for (;;) {
         const ssize_t received = ::recv(fd_, buffer, std::size_t(count), 0);
-        if (received >= 0)
+        if (received >= 0) {
+            bytesReceived_ += std::uint64_t(received);
+            SocketPoller::Instance().CountReceived(std::size_t(received));
             return int(received);
+        }
         if (errno == EINTR)
             continue;
         if (!WouldBlock(errno))
@@ -116,7 +124,11 @@ int TCustomWinSocket::SendBuf(const char* buffer, int count) {
 
 void TCustomWinSocket::DiscardPending() {
     char buffer[4096];
-    while (ReceiveLength() > 0 && ReceiveBuf(buffer, sizeof buffer) > 0) {
+    for (int discarded = 0; discarded < kReadChunk;) {
+        const int received = ReceiveBuf(buffer, sizeof buffer);
+        if (received <= 0)
+            return;
+        discarded += received;
     }
 }
 
@@ -160,8 +172,10 @@ void TCustomWinSocket::Ready(std::uint32_t events) {
             if (state_ != State::Open)
                 return;
         }
-        if ((events & (EPOLLERR | EPOLLHUP)) && !(events & EPOLLIN))
+        if ((events & (EPOLLERR | EPOLLHUP | EPOLLRDHUP)) && !(events & EPOLLIN))
             HandleHangUp();
+        else if ((events & EPOLLRDHUP) && !(events & EPOLLERR) && NothingPending())
+            HandleHangUp(); // the peer has left and its last bytes are read: no pass of its own
     });
 }
 
@@ -180,21 +194,45 @@ void TCustomWinSocket::FinishConnect() {
 void TCustomWinSocket::HandleReadable() {
     int pending = 0;
     if (ioctl(fd_, FIONREAD, &pending) == 0 && pending > 0) {
-        sink_.SocketRead(*this);
+        DispatchRead();
         return;
     }
-    // Readable with nothing pending: the peer has closed (or half-closed), or the connection failed.
+    // Readable with nothing counted as pending: the peer has closed (or half-closed), the
+    // connection failed, or a byte waits that the count leaves out.
     char probe;
     ssize_t peeked;
     do {
         peeked = ::recv(fd_, &probe, 1, MSG_PEEK);
     } while (peeked < 0 && errno == EINTR);
     if (peeked > 0)
-        sink_.SocketRead(*this);
+        DispatchRead();
     else if (peeked == 0)
         Close();
     else if (!WouldBlock(errno))
         FailAsync(eeDisconnect, errno);
+}
+
+// Runs the read handler with at least one byte waiting. A handler that took none would be back on
+// every pass for the same bytes, so it hears of this connection again only after a receive call.
+void TCustomWinSocket::DispatchRead() {
+    const std::uint64_t before = bytesReceived_;
+    sink_.SocketRead(*this);
+    if (state_ == State::Open && bytesReceived_ == before) {
+        readsHeld_ = true;
+        UpdateInterest();
+    }
+}
+
+void TCustomWinSocket::ResumeReads() {
+    if (!readsHeld_)
+        return;
+    readsHeld_ = false;
+    UpdateInterest();
+}
+
+bool TCustomWinSocket::NothingPending() const {
+    int pending = 0;
+    return ioctl(fd_, FIONREAD, &pending) == 0 && pending == 0;
 }
 
 void TCustomWinSocket::HandleHangUp() {
@@ -238,7 +276,11 @@ void TCustomWinSocket::FailAsync(TErrorEvent event, int code) {
 void TCustomWinSocket::UpdateInterest() {
     if (state_ != State::Open)
         return;
-    SocketPoller::Instance().Modify(fd_, queue_.IsEmpty() ? EPOLLIN : (EPOLLIN | EPOLLOUT));
+    // While reads are held only the peer's end of the stream is watched for.
+    std::uint32_t interest = readsHeld_ ? EPOLLRDHUP : kReadInterest;
+    if (!queue_.IsEmpty())
+        interest |= EPOLLOUT;
+    SocketPoller::Instance().Modify(fd_, interest);
 }
 
 void TCustomWinSocket::ReleaseDescriptor() {

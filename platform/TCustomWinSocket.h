@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace platform {
@@ -19,7 +20,9 @@ public:
 
     // Bytes kept for a peer that does not read; past this a send counts as failed.
     static constexpr std::size_t kSendQueueLimit = 16 * 1024 * 1024;
-    // The most one read takes, so that one flooding peer cannot starve the others.
+    // The most one read takes. A connection is read once per pass of the event loop, so this is
+    // also what one flooding peer gets of a pass while the others wait their turn (see
+    // SocketPoller for the bound on a whole pass).
     static constexpr int kReadChunk = 256 * 1024;
 
     // Takes ownership of fd (non-blocking) and registers it. A closed socket has fd -1.
@@ -34,18 +37,21 @@ public:
     QString RemoteAddress() const { return remoteAddress_; }
     int RemotePort() const { return remotePort_; }
     std::size_t QueuedBytes() const { return queue_.Size(); }
+    // Every byte the receive calls have delivered so far.
+    std::uint64_t BytesReceived() const { return bytesReceived_; }
 
     // Bytes pending for reading, at most kReadChunk.
     int ReceiveLength() const;
     // One receive call. Returns what it delivered; 0 when it would block or the peer has closed.
     // A failure reports the error event, closes, then raises unless the event suppressed it.
+    // Read notifications held back for a read handler that took nothing resume with this call.
     int ReceiveBuf(char* buffer, int count);
     // Offers the bytes in one send call and keeps what the system did not take, to send in order
     // when it can. Returns the count taken, 0 when not open. Failure as with ReceiveBuf.
     int SendBuf(const char* buffer, int count);
 
-    // Reads and drops what is pending: for an owner with no read handler, so that readiness,
-    // which persists until the bytes are read, cannot spin.
+    // Reads and drops what is pending, at most kReadChunk: for an owner with no read handler, so
+    // that readiness, which persists until the bytes are read, cannot spin.
     void DiscardPending();
 
     // Closes and reports the disconnection to the owner.
@@ -65,6 +71,9 @@ private:
     void Ready(std::uint32_t events) override;
     void FinishConnect();
     void HandleReadable();
+    void DispatchRead();
+    void ResumeReads();
+    bool NothingPending() const;
     void HandleHangUp();
     void Flush();
     void FailCall(TErrorEvent event, int code, const char* api);
@@ -78,6 +87,11 @@ private:
     SocketEventSink& sink_;
     SendQueue queue_;
     int deferredConnectError_ = 0;
+    std::uint64_t bytesReceived_ = 0;
+    // Set when a read handler took none of the bytes waiting: they would keep the socket readable
+    // and bring the handler back on every pass. Only an end of the connection is watched for then,
+    // until the next receive call.
+    bool readsHeld_ = false;
     QString remoteAddress_;
     int remotePort_ = 0;
     std::unique_ptr<SocketAttachment> attachment_;

@@ -3,10 +3,12 @@
 #include "ESocketError.h"
 #include "HandlerGuard.h"
 #include "TCustomWinSocket.h"
+#include "UrgentInline.h"
 
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -26,11 +28,35 @@ bool OutOfDescriptors(int code) {
     return code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM;
 }
 
+// Where the system keeps the longest accept queue it grants; a longer request is cut to it.
+constexpr const char* kQueueLimitFile = "/proc/sys/net/core/somaxconn";
+
 void CloseQuietly(int fd) {
     ::close(fd); // nothing useful can be done about a failure on this path
 }
 
+// The options every listener needs; 0, or the error number of the call that failed.
+int PrepareListener(int fd) {
+    // A restarted server can listen on the same port at once.
+    const int yes = 1;
+    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0)
+        return errno;
+    // Accepted connections inherit this from the listener.
+    return KeepUrgentInline(fd);
+}
+
 } // namespace
+
+// A short queue (the old platform's 5) overflows when a room of clients connects at once: the
+// system then drops the last step of their handshakes, and each of them believes it is connected
+// while the server never accepts it.
+int TServerSocket::ListenQueue() {
+    std::ifstream limitFile(kQueueLimitFile);
+    int limit = 0;
+    if (limitFile >> limit && limit > 0)
+        return limit;
+    return SOMAXCONN;
+}
 
 TServerSocket::TServerSocket(QObject* parent)
     : QObject(parent)
@@ -66,10 +92,7 @@ void TServerSocket::Open() {
     if (fd < 0)
         throw ESocketError::CannotCreate();
 
-    // A restarted server can listen on the same port at once.
-    const int yes = 1;
-    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0) {
-        const int code = errno;
+    if (const int code = PrepareListener(fd); code != 0) {
         CloseQuietly(fd);
         throw ESocketError::CallFailed(code, "setsockopt");
     }
@@ -80,7 +103,7 @@ void TServerSocket::Open() {
     const char* failedApi = nullptr;
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         failedApi = "bind";
-    else if (listen(fd, kListenQueue) != 0)
+    else if (listen(fd, ListenQueue()) != 0)
         failedApi = "listen";
     if (failedApi != nullptr) {
         const int code = errno;

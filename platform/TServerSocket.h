@@ -15,8 +15,8 @@ namespace platform {
 class TServerSocket : public QObject, private ReadinessWatcher, private SocketEventSink {
     Q_OBJECT
 public:
-    // The queue of pending connections the listener asks for.
-    static constexpr int kListenQueue = 5;
+    // The queue of pending connections the listener asks for: the longest the system allows.
+    static int ListenQueue();
 
     explicit TServerSocket(QObject* parent = nullptr);
     // Closes every connection and the listener without running any handler.

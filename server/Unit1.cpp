@@ -213,7 +213,10 @@ void TForm1::ServerSocket1Accept(TCustomWinSocket* Socket) {
 }
 
 void TForm1::ServerSocket1ClientRead(TCustomWinSocket* Socket) {
+    // Bytes that end inside a character decode to nothing yet: no empty entry stands for them.
     const QString text = common::ReadPendingText(Socket);
+    if (text.isEmpty())
+        return;
     Memo1->AppendLine(kReceivedPrefix + text);
     StatusBar1->SetSimpleText(kTextReceived);
 }

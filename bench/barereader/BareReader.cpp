@@ -1,6 +1,7 @@
 #include "BareReader.h"
 
 #include "Clock.h"
+#include "TServerSocket.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -16,8 +17,7 @@ namespace bench {
 
 namespace {
 
-// The same bounds as the real server: its accept queue and the most one read takes.
-constexpr int kListenQueue = 5;
+// The same bound as the real server on the most one read takes.
 constexpr std::size_t kReadChunk = 256 * 1024;
 constexpr int kEventBatch = 1024;
 
@@ -55,7 +55,7 @@ void BareReader::Listen() {
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     if (bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         Fail("bind");
-    if (listen(listenFd_, kListenQueue) != 0)
+    if (listen(listenFd_, platform::TServerSocket::ListenQueue()) != 0) // the real server's queue
         Fail("listen");
     socklen_t length = sizeof address;
     if (getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
@@ -91,6 +91,7 @@ int BareReader::Run() {
                 ReadOnce(fd);
         }
         CheckExpected();
+        CheckBroadcast();
     }
 }
 
@@ -103,6 +104,7 @@ void BareReader::AcceptAll() {
             return; // EAGAIN, or a connection that went away before it was taken
         Watch(fd);
         ++connections_;
+        open_.insert(fd);
     }
 }
 
@@ -122,6 +124,7 @@ void BareReader::ReadOnce(int fd) {
     epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr); // closing removes it anyway
     ::close(fd);
     --connections_;
+    open_.erase(fd);
 }
 
 bool BareReader::ReadCommands() {
@@ -141,15 +144,28 @@ bool BareReader::ReadCommands() {
 
 bool BareReader::Serve(const std::string& command) {
     unsigned long long value = 0;
+    int count = 0;
     if (command == "quit")
         return false;
     if (command == "count")
         Answer("count " + std::to_string(bytes_) + " " + std::to_string(connections_));
     else if (std::sscanf(command.c_str(), "expect %llu", &value) == 1)
         expected_ = value;
+    else if (std::sscanf(command.c_str(), "send-when %d %llu", &count, &value) == 2)
+        broadcast_ = {count, std::size_t(value)};
     else
         Answer("error unknown-command");
     return true;
+}
+
+// The floor of a broadcast: one send call per connection, as soon as enough are open.
+void BareReader::CheckBroadcast() {
+    if (broadcast_.connections == 0 || connections_ < broadcast_.connections)
+        return;
+    const std::string line(broadcast_.bytes, 'b');
+    for (const int fd : open_)
+        ::send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    broadcast_ = {};
 }
 
 void BareReader::CheckExpected() {

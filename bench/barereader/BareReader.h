@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 namespace bench {
 
@@ -10,6 +12,8 @@ namespace bench {
 // Commands on standard input, one answer line each:
 //   expect N   answers "done N <time>" as soon as N bytes in all have been read
 //   count      answers "count <bytes> <connections>"
+//   send-when N L  (no answer) once N connections are open, sends each of them L bytes, one send
+//              call each
 //   quit       ends (so does the end of input)
 class BareReader {
 public:
@@ -30,6 +34,12 @@ private:
     bool ReadCommands();
     bool Serve(const std::string& command);
     void CheckExpected();
+    void CheckBroadcast();
+
+    struct Broadcast {
+        int connections = 0;
+        std::size_t bytes = 0;
+    };
 
     int epollFd_ = -1;
     int listenFd_ = -1;
@@ -37,6 +47,8 @@ private:
     std::uint64_t bytes_ = 0;
     std::uint64_t expected_ = 0;
     int connections_ = 0;
+    std::unordered_set<int> open_;
+    Broadcast broadcast_;
     std::string input_;
 };
 

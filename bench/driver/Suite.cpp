@@ -6,6 +6,7 @@
 #include "EventWait.h"
 #include "GeneratorCrowd.h"
 #include "LatenessProbe.h"
+#include "NetworkFigures.h"
 #include "PlainAppend.h"
 #include "ProcessCpu.h"
 #include "ProcessMemory.h"
@@ -146,6 +147,13 @@ void Suite::Run() {
                     QStringLiteral("—"), QStringLiteral("—"), QStringLiteral("≤ 50 ms"),
                     Met(worstStallMs_ <= kStallTargetMs) + QStringLiteral("; running time only: ") +
                         Met(worstBusyStallMs_ <= kStallTargetMs)});
+    NetworkFigures network(options_, table_);
+    if (Wanted(QStringLiteral("B8")))
+        network.FloodBesideChat(bulkMegabytesPerSecond_);
+    if (Wanted(QStringLiteral("B9")))
+        network.Room();
+    if (Wanted(QStringLiteral("B10")))
+        network.Visits();
     if (Wanted(QStringLiteral("B4")))
         LongTexts();
     if (Wanted(QStringLiteral("B7")))
@@ -226,6 +234,7 @@ void Suite::Bulk() {
     worstStallMs_ = std::max(worstStallMs_, log.worstStallMs);
     worstBusyStallMs_ = std::max(worstBusyStallMs_, log.worstBusyStallMs);
     const double megabytesPerSecond = double(bytes) / log.seconds / 1e6;
+    bulkMegabytesPerSecond_ = log.complete ? megabytesPerSecond : 0;
     table_.Note(
         QStringLiteral(
             "B2 raises the log box's bound (SetMaxBytes) from its default 64 MiB of UTF-16 text to "
@@ -426,18 +435,18 @@ void Suite::ScaleAndBroadcast() {
                  .arg((after.heapBytes - before.heapBytes) / clients)
                  .arg(firstCost / 1e3, 0, 'f', 1)
                  .arg(lastCost / 1e3, 0, 'f', 1),
-         QStringLiteral("bare epoll acceptor, same queue of 5: ") +
+         QStringLiteral("bare epoll acceptor, same queue of %1: ").arg(platform::TServerSocket::ListenQueue()) +
              (bareRate > 0 ? Rate(bareRate, QStringLiteral("/s")) : QStringLiteral("failed")) +
              (options_.ncat ? QStringLiteral("; ncat --broker: see below") : QString()),
          bareRate > 0 ? Times(bareRate / perSecond) + QStringLiteral(" slower than bare")
                       : QStringLiteral("—"),
-         QStringLiteral("≥ 5 k/s; ≤ 4 KiB per connection; last ≤ 1.5 × first"),
-         Met(bareRate > 0 && perSecond >= 5000 && perConnection <= 4096 && lastCost <= firstCost * 1.5)});
+         QStringLiteral("≥ 5 k/s; within 2× of bare; ≤ 4 KiB per connection; last ≤ 1.5 × first"),
+         Met(bareRate > 0 && perSecond >= 5000 && bareRate <= perSecond * 2 && perConnection <= 4096 && lastCost <= firstCost * 1.5)});
     Broadcast(rig, generator, clients);
 }
 
-// The pace at which connections can get through a queue of 5 to a listener that does nothing else;
-// 0, with the failure among the checks, when that run failed.
+// The pace at which connections get through the same accept queue to a listener that does nothing
+// else; 0, with the failure among the checks, when that run failed.
 double Suite::BareAcceptRate(int clients) {
     ChildProcess reader;
     QStringList port;

@@ -36,7 +36,7 @@ public:
         QString display;    // an X display for the start-up figure; none skips it
         QString binDir;     // where the helper programs are
         QString self;       // this program, for the child that runs the plain append
-        QStringList only;   // the figures to run (B1 ... B7); empty runs them all
+        QStringList only;   // the figures to run (B1 ... B10); empty runs them all
     };
 
     explicit Suite(const Options& options);
@@ -65,6 +65,7 @@ private:
     ResultTable table_;
     double worstStallMs_ = 0;
     double worstBusyStallMs_ = 0;
+    double bulkMegabytesPerSecond_ = 0; // B2, the baseline of B8's flood
 };
 
 } // namespace bench

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "Payload.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -101,7 +102,9 @@ int LoadGenerator::RoomInQueue() {
         firstFailure_ = "no-listener";
         return -1;
     }
-    return int(reading.limit) - int(reading.queued) - inflight_;
+    // Handshakes that completed before this client saw them are counted twice, queued and in
+    // flight, so the sum may pass the limit for a moment: that is no room, not a failure.
+    return std::max(0, int(reading.limit) - int(reading.queued) - inflight_);
 }
 
 bool LoadGenerator::StartConnect(Peer& peer) {

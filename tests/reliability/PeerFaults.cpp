@@ -3,6 +3,7 @@
 #include "PosixPeer.h"
 
 #include <QByteArray>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
 
@@ -22,16 +23,35 @@ void SendWhatFits(int fd) {
     }
 }
 
+// Text with an urgent byte at its head, in its middle and at its end, as telnet's "send synch"
+// and other raw peers send it: each urgent byte moves the urgent mark.
+void SendUrgentAmidText(int fd) {
+    for (const char* text : {"before", "after", ""}) {
+        ::send(fd, "!", 1, MSG_OOB | MSG_NOSIGNAL);
+        if (*text != 0)
+            ::send(fd, text, std::strlen(text), MSG_NOSIGNAL);
+    }
+}
+
 } // namespace
 
 const char* LastWordsOf(PeerFault fault) {
-    return fault == PeerFault::Close || fault == PeerFault::HalfClose ? "last words" : "";
+    switch (fault) {
+    case PeerFault::Close:
+    case PeerFault::HalfClose:
+        return "last words";
+    case PeerFault::UrgentAmidText:
+        return "!before!after!";
+    default:
+        return "";
+    }
 }
 
 bool EndsInOrder(PeerFault fault) {
     switch (fault) {
     case PeerFault::Close:
     case PeerFault::HalfClose:
+    case PeerFault::UrgentAmidText:
         return true;
     case PeerFault::Reset:
     case PeerFault::ResetWhileSending:
@@ -61,6 +81,10 @@ void ApplyFault(PeerFault fault, testsupport::PosixPeer& peer) {
     case PeerFault::ResetWhileReceiving:
         peer.ReceiveAtLeast(64 * 1024);
         peer.Reset();
+        break;
+    case PeerFault::UrgentAmidText:
+        SendUrgentAmidText(peer.Handle());
+        peer.Close();
         break;
     }
 }

@@ -7,6 +7,7 @@
 
 namespace platform {
 class TClientSocket;
+class TCustomWinSocket;
 class TServerSocket;
 } // namespace platform
 
@@ -23,6 +24,11 @@ public:
     int opened = 0;
     int closed = 0;
     QString received;
+    // Read notifications whose read gave no text: each one must take at least a byte.
+    int emptyReads = 0;
     // "connect", "error <kind> <code>", "disconnect", in the order they came.
     QStringList log;
+
+private:
+    void Receive(platform::TCustomWinSocket* socket);
 };

@@ -33,6 +33,13 @@ void ExpectDisconnected(const client::TForm1& form) {
     QVERIFY(!form.SpeedButton3->isEnabled());
 }
 
+// The log holds the server's words, read in one or more reads, each a line of its own with text.
+void ExpectReceived(const QString& log, const QString& words) {
+    QVERIFY2(log.endsWith(u'\n') && !log.contains(QStringLiteral("\n\n")) && !log.startsWith(u'\n'),
+             qPrintable(log));
+    QCOMPARE(QString(log).remove(u'\n'), words);
+}
+
 // A later connection exchanges text both ways.
 void ExpectNextConnectionWorks(ClientFixture& client) {
     PosixListener working;
@@ -70,6 +77,7 @@ void tst_ClientWindowFaults::windowAfterServerFault_data() {
     QTest::newRow("server resets") << PeerFault::Reset;
     QTest::newRow("server half-closes") << PeerFault::HalfClose;
     QTest::newRow("server resets while sending a large transfer") << PeerFault::ResetWhileSending;
+    QTest::newRow("server sends urgent bytes amid text, then closes") << PeerFault::UrgentAmidText;
 }
 
 void tst_ClientWindowFaults::windowAfterServerFault() {
@@ -83,7 +91,7 @@ void tst_ClientWindowFaults::windowAfterServerFault() {
     ExpectDisconnected(client.form);
     const QString lastWords = QString::fromLatin1(LastWordsOf(fault));
     if (!lastWords.isEmpty())
-        QCOMPARE(client.form.Memo1->Text(), lastWords + u'\n');
+        ExpectReceived(client.form.Memo1->Text(), lastWords);
     QVERIFY(client.boxes.boxes.isEmpty()); // the client suppresses every socket failure
     ExpectNextConnectionWorks(client);
 }

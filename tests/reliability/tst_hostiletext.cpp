@@ -6,6 +6,7 @@
 #include "ProcessProbes.h"
 #include "TApplication.h"
 #include "TClientSocket.h"
+#include "TCustomWinSocket.h"
 #include "TLogBox.h"
 #include "TServerSocket.h"
 #include "TStatusBar.h"
@@ -60,18 +61,19 @@ struct ConnectedPrograms {
     PosixPeer peerOfClient;
 };
 
-// What the server's log shows for these reads, and what the client's shows.
+// What the server's log shows for these reads, and what the client's shows. A read that shows no
+// text adds nothing to either.
 QString ServerLog(const QStringList& reads) {
     QString log;
     for (const QString& read : reads)
-        log += kReceivedPrefix + read + u'\n';
+        log += read.isEmpty() ? QString() : kReceivedPrefix + read + u'\n';
     return log;
 }
 
 QString ClientLog(const QStringList& reads) {
     QString log;
     for (const QString& read : reads)
-        log += read + u'\n';
+        log += read.isEmpty() ? QString() : read + u'\n';
     return log;
 }
 
@@ -146,6 +148,9 @@ void tst_HostileText::shownAsPlainTextInBothLogs_data() {
         << QList<QByteArray>{"ab\xe4\xb8", "\xad"
                                            "cd"}
         << QStringList{QStringLiteral("ab"), QStringLiteral("中cd")} << QString();
+    QTest::newRow("a read that holds no whole character")
+        << QByteArray("UTF-8") << QList<QByteArray>{"\xe4\xb8", "\xad"}
+        << QStringList{QString(), QStringLiteral("中")} << QString();
     QTest::newRow("GB18030 character split across reads")
         << QByteArray("GB18030")
         << QList<QByteArray>{"ab\xd6", "\xd0"
@@ -174,9 +179,16 @@ void tst_HostileText::shownAsPlainTextInBothLogs() {
     ConnectedPrograms programs;
     QTRY_VERIFY(programs.Ready());
 
+    const auto serverSide = programs.serverForm.ServerSocket1->Connections().front();
+    const auto clientSide = programs.clientForm.ClientSocket1->Socket();
+    std::uint64_t sent = 0;
     for (qsizetype i = 0; i < parts.size(); ++i) {
         QVERIFY(programs.clientOfServer.Send(parts[i]));
         QVERIFY(programs.peerOfClient.Send(parts[i]));
+        // Each part is read before the next is sent, so each is a read of its own.
+        sent += std::uint64_t(parts[i].size());
+        QTRY_COMPARE(serverSide->BytesReceived(), sent);
+        QTRY_COMPARE(clientSide->BytesReceived(), sent);
         QTRY_COMPARE(programs.serverForm.Memo1->Text(), ServerLog(reads.mid(0, i + 1)));
         QTRY_COMPARE(programs.clientForm.Memo1->Text(), ClientLog(reads.mid(0, i + 1)));
     }

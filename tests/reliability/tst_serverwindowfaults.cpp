@@ -14,6 +14,23 @@
 
 using testsupport::PosixPeer;
 
+namespace {
+
+const QString kReceivedPrefix = QStringLiteral("收到信息：");
+
+// The log holds the peer's words, read in one or more reads, each an entry of its own with text.
+void ExpectReceived(const QString& log, const QString& words) {
+    QString received;
+    for (const QString& entry : log.split(u'\n', Qt::SkipEmptyParts)) {
+        QVERIFY2(entry.startsWith(kReceivedPrefix) && entry.size() > kReceivedPrefix.size(),
+                 qPrintable(entry));
+        received += entry.mid(kReceivedPrefix.size());
+    }
+    QCOMPARE(received, words);
+}
+
+} // namespace
+
 Q_DECLARE_METATYPE(PeerFault)
 
 class tst_ServerWindowFaults : public QObject {
@@ -35,6 +52,7 @@ void tst_ServerWindowFaults::windowAfterPeerFault_data() {
     QTest::newRow("client resets") << PeerFault::Reset;
     QTest::newRow("client half-closes") << PeerFault::HalfClose;
     QTest::newRow("client resets while sending a large transfer") << PeerFault::ResetWhileSending;
+    QTest::newRow("client sends urgent bytes amid text, then closes") << PeerFault::UrgentAmidText;
 }
 
 void tst_ServerWindowFaults::windowAfterPeerFault() {
@@ -49,7 +67,7 @@ void tst_ServerWindowFaults::windowAfterPeerFault() {
     QCOMPARE(windows.Status(), QStringLiteral("一个client断开连接！"));
     const QString lastWords = QString::fromLatin1(LastWordsOf(fault));
     if (!lastWords.isEmpty())
-        QCOMPARE(windows.Form1.Memo1->Text(), QStringLiteral("收到信息：") + lastWords + u'\n');
+        ExpectReceived(windows.Form1.Memo1->Text(), lastWords);
     // The server has no error handler: a reset reaches the error report, at most once; a peer
     // that leaves in order is no failure and shows no box.
     if (EndsInOrder(fault))

@@ -1,12 +1,15 @@
-// Heavy faults seen in the server's window: churn, a client that never reads while the operator
-// sends 20 MiB, a storm of resets, and a flood past the log's bound beside a chat. Sizes shrink
-// with LINECHAT_RELIABILITY_SCALE; measured figures are printed with qInfo.
+// Heavy faults seen in the server's window: churn, a room of clients connecting at once, a client
+// that never reads while the operator sends 20 MiB, a storm of resets, and a flood past the log's
+// bound beside a chat. Sizes shrink with LINECHAT_RELIABILITY_SCALE; measured figures are printed
+// with qInfo.
 
+#include "DescriptorLimit.h"
 #include "ModalBoxImitation.h"
 #include "PatternReader.h"
 #include "ProcessProbes.h"
 #include "ServerWindows.h"
 #include "TApplication.h"
+#include "TCustomWinSocket.h"
 #include "TLogBox.h"
 #include "TServerSocket.h"
 #include "TSpeedButton.h"
@@ -18,9 +21,11 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <atomic>
 #include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using reliability::WaitUntil;
@@ -67,6 +72,7 @@ class tst_ServerWindowLoad : public QObject {
 private slots:
     void initTestCase();
     void churnLeavesExactlyTheOpenClientsListed();
+    void roomOfClientsConnectingAtOnceIsListedAndReached();
     void clientThatNeverReadsIsDroppedOthersGetEverything();
     void resetStormEmptiesTheListWithOneReportOpen();
     void floodPastTheLogBoundBesideChat();
@@ -124,6 +130,45 @@ void tst_ServerWindowLoad::churnLeavesExactlyTheOpenClientsListed() {
     kept.clear();
     QVERIFY(WaitUntil([&] { return windows.Form1.RootNode->childCount() == 0; }, 10000));
     QCOMPARE(windows.Status(), QStringLiteral("一个client断开连接！"));
+}
+
+// A room of people pressing "Connect" at the same moment. Every client whose handshake completes
+// believes it is connected, so the server must take each of them: none may be left unlisted, and
+// the line sent must reach every one.
+void tst_ServerWindowLoad::roomOfClientsConnectingAtOnceIsListedAndReached() {
+    const int clients = Scaled(1000);
+    QVERIFY(platform::RaiseDescriptorLimit() > 2 * clients + 64); // both ends live in this process
+    ServerWindows windows;
+    const std::uint16_t port = windows.Listen();
+    std::vector<int> room;
+    const auto leave = qScopeGuard([&] {
+        for (const int fd : room)
+            ::close(fd);
+    });
+    for (int i = 0; i < clients; ++i)
+        room.push_back(reliability::StartConnect(port)); // none waits for the one before it
+    QVERIFY(std::none_of(room.begin(), room.end(), [](int fd) { return fd < 0; }));
+    QVERIFY(WaitUntil([&] { return windows.Form1.RootNode->childCount() == clients; }, kLongWaitMs));
+
+    const QByteArray line("to the whole room");
+    windows.Form1.Memo2->setPlainText(QString::fromLatin1(line));
+    QTest::mouseClick(windows.Form1.SpeedButton1, Qt::LeftButton);
+    std::vector<QByteArray> received(room.size());
+    const auto everyoneHasIt = [&] {
+        bool all = true;
+        for (std::size_t i = 0; i < room.size(); ++i) {
+            char buffer[64];
+            const ssize_t count = ::recv(room[i], buffer, sizeof buffer, MSG_DONTWAIT);
+            if (count > 0)
+                received[i].append(buffer, count);
+            all = all && received[i].size() >= line.size();
+        }
+        return all;
+    };
+    QVERIFY(WaitUntil(everyoneHasIt, kLongWaitMs));
+    QVERIFY(std::all_of(received.begin(), received.end(),
+                        [&](const QByteArray& bytes) { return bytes == line; }));
+    QCOMPARE(windows.ClientEntries().last(), QStringLiteral("Client Socket%1").arg(clients));
 }
 
 void tst_ServerWindowLoad::clientThatNeverReadsIsDroppedOthersGetEverything() {
@@ -201,21 +246,38 @@ void tst_ServerWindowLoad::floodPastTheLogBoundBesideChat() {
     PosixPeer chatter = windows.ConnectClient();
     PosixPeer flooder = windows.ConnectClient();
     const qint64 floodBytes = qint64(Scaled(256)) * 1024 * 1024;
+    QByteArray block;
+    while (block.size() < 1024 * 1024)
+        block += "flood text without meaning, eighty bytes long, repeated until the log is full\n";
+    const qint64 blocks = (floodBytes + block.size() - 1) / block.size();
+    const qint64 floodTotal = blocks * block.size() + 12; // and "end of flood"
+    // How much of the flood had been read when the chat's first text was: a reader that took each
+    // peer until it had nothing left would get there only once the flood had ended.
+    const auto connections = windows.Form1.ServerSocket1->Connections(); // in accept order
+    std::atomic<qint64> floodRead = 0;
+    qint64 floodReadAtFirstChat = -1;
+    const auto readText = windows.Form1.ServerSocket1->OnClientRead;
+    windows.Form1.ServerSocket1->OnClientRead = [&](platform::TCustomWinSocket* socket) {
+        readText(socket);
+        floodRead = qint64(connections[1]->BytesReceived());
+        if (socket == connections[0].get() && floodReadAtFirstChat < 0)
+            floodReadAtFirstChat = floodRead;
+    };
     LatenessProbe lateness;
     QElapsedTimer clock;
     clock.start();
     std::atomic<bool> floodShown = false, talking = true;
     std::atomic<int> chatLines = 0;
     std::thread flood([&] {
-        QByteArray block;
-        while (block.size() < 1024 * 1024)
-            block += "flood text without meaning, eighty bytes long, repeated until the log is full\n";
-        for (qint64 sent = 0; sent < floodBytes; sent += block.size())
+        for (qint64 sent = 0; sent < blocks; ++sent)
             ::send(flooder.Handle(), block.constData(), std::size_t(block.size()), MSG_NOSIGNAL);
         ::send(flooder.Handle(), "end of flood", 12, MSG_NOSIGNAL);
     });
-    // The chat goes on until the whole flood has shown, so that its newest lines come last.
+    // The chat begins once the flood is arriving and goes on until the whole flood has shown, so
+    // that its newest lines come last.
     std::thread talk([&] {
+        for (int wait = 0; floodRead == 0 && wait < 100000; ++wait)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         for (int i = 0, after = 0; i < 1000000 && after < 20; ++i) {
             const QByteArray line = "chat line " + QByteArray::number(i) + '\n';
             ::send(chatter.Handle(), line.constData(), std::size_t(line.size()), MSG_NOSIGNAL);
@@ -236,7 +298,11 @@ void tst_ServerWindowLoad::floodPastTheLogBoundBesideChat() {
         lateness.Restart();
         return found;
     };
-    floodShown = WaitUntil([&] { return logContains(QStringLiteral("end of flood")); }, kLongWaitMs);
+    // Each read goes to the log before its handler returns, so the flood has shown once every byte
+    // of it was read. Building the whole text meanwhile would cost the window more than the flood
+    // (tens of megabytes four times a second).
+    floodShown = WaitUntil([&] { return floodRead == floodTotal; }, kLongWaitMs);
+    QVERIFY(WaitUntil([&] { return logContains(QStringLiteral("end of flood")); }, 10000));
     const qint64 floodMs = clock.elapsed();
     const bool chatEnded = WaitUntil([&] { return !talking; }, kLongWaitMs);
     flood.join();
@@ -251,9 +317,12 @@ void tst_ServerWindowLoad::floodPastTheLogBoundBesideChat() {
     for (const auto& match : QRegularExpression(QStringLiteral("chat line (\\d+)\n")).globalMatch(log))
         seen.append(match.captured(1).toInt());
     qInfo("%lld MiB flooded and shown in %lld ms beside %d chat lines; the log keeps %lld characters and "
-          "the newest %d chat lines; the 10 ms timer was at most %lld ms late",
+          "the newest %d chat lines; the 10 ms timer was at most %lld ms late; %lld KiB of the flood had "
+          "been read when the first chat text was",
           floodBytes / (1024 * 1024), floodMs, int(chatLines), qint64(log.size()), int(seen.size()),
-          lateness.latest);
+          lateness.latest, floodReadAtFirstChat / 1024);
+    QVERIFY(floodReadAtFirstChat > 0);
+    QVERIFY(floodReadAtFirstChat < floodTotal);
     QVERIFY(!seen.isEmpty());
     for (qsizetype i = 0; i < seen.size(); ++i)
         QCOMPARE(seen[i], int(chatLines) - int(seen.size()) + int(i)); // in order, none missing

@@ -15,6 +15,7 @@
 
 #include <QTest>
 #include <optional>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using testsupport::PosixListener;
@@ -67,6 +68,8 @@ private slots:
     void clientAttemptEndsDisconnected_data();
     void clientAttemptEndsDisconnected();
     void portInUseIsRefusedAndFirstListenerGoesOn();
+    void urgentBytesStayInlineOnEverySocket();
+    void readHandlerThatTakesNothingIsNotCalledAgainAndAgain();
 };
 
 void tst_SocketFaults::initTestCase() {
@@ -81,6 +84,7 @@ void tst_SocketFaults::serverSurvivesPeerFault_data() {
     QTest::newRow("peer half-closes") << PeerFault::HalfClose << false;
     QTest::newRow("peer resets while sending a large transfer") << PeerFault::ResetWhileSending << true;
     QTest::newRow("peer resets while receiving a large transfer") << PeerFault::ResetWhileReceiving << true;
+    QTest::newRow("peer sends urgent bytes amid text, then closes") << PeerFault::UrgentAmidText << false;
 }
 
 void tst_SocketFaults::serverSurvivesPeerFault() {
@@ -100,6 +104,7 @@ void tst_SocketFaults::serverSurvivesPeerFault() {
     QTRY_COMPARE_WITH_TIMEOUT(events.closed, 1, kWaitMs);
     QCOMPARE(server.ActiveConnections(), 0);
     ExpectReceivedBefore(fault, events.received);
+    QCOMPARE(events.emptyReads, 0);
     if (fault == PeerFault::HalfClose)
         QVERIFY(peer.WaitForClose());
     // No handler for failures on the server: a reset reaches the error report, once.
@@ -124,6 +129,7 @@ void tst_SocketFaults::clientSurvivesServerFault_data() {
     QTest::newRow("server half-closes") << PeerFault::HalfClose << false;
     QTest::newRow("server resets while sending a large transfer") << PeerFault::ResetWhileSending << true;
     QTest::newRow("server resets while receiving a large transfer") << PeerFault::ResetWhileReceiving << true;
+    QTest::newRow("server sends urgent bytes amid text, then closes") << PeerFault::UrgentAmidText << false;
 }
 
 void tst_SocketFaults::clientSurvivesServerFault() {
@@ -147,6 +153,7 @@ void tst_SocketFaults::clientSurvivesServerFault() {
     QVERIFY(!client.Active());
     QCOMPARE(client.CurrentStage(), platform::TClientSocket::Stage::Idle);
     ExpectReceivedBefore(fault, events.received);
+    QCOMPARE(events.emptyReads, 0);
     QCOMPARE(events.log.size(), errorEvent ? 3 : 2);
     QVERIFY2(events.log.last() == QStringLiteral("disconnect"), qPrintable(events.log.join(u',')));
     QVERIFY(boxes.boxes.isEmpty()); // the client's handler suppresses every failure
@@ -230,6 +237,59 @@ void tst_SocketFaults::portInUseIsRefusedAndFirstListenerGoesOn() {
     PosixPeer peer = PosixPeer::Connect(std::uint16_t(first.LocalPort()));
     QTRY_COMPARE(events.opened, 1);
     ExpectExchangeWorks(first.Connections().front().get(), peer, events);
+}
+
+// Taken out of band, an urgent byte at the head of the stream leaves the socket readable with a
+// pending count of 0. The accepted connection has the option from its listener, by inheritance.
+void tst_SocketFaults::urgentBytesStayInlineOnEverySocket() {
+    platform::TServerSocket server;
+    SocketEvents serverEvents;
+    serverEvents.Attach(server);
+    server.SetActive(true);
+    platform::TClientSocket client;
+    SocketEvents clientEvents;
+    clientEvents.Attach(client);
+    client.SetHost(QStringLiteral("127.0.0.1"));
+    client.SetPort(server.LocalPort());
+    client.SetActive(true);
+    QTRY_COMPARE(serverEvents.opened, 1);
+    QTRY_COMPARE(clientEvents.opened, 1);
+
+    for (const int fd : {server.Connections().front()->SocketHandle(), client.Socket()->SocketHandle()}) {
+        int inline_ = 0;
+        socklen_t length = sizeof inline_;
+        QCOMPARE(getsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &inline_, &length), 0);
+        QCOMPARE(inline_, 1);
+    }
+}
+
+// Bytes left unread keep a socket readable; a handler that leaves them must not be brought back on
+// every pass for the same bytes. It hears again after its next receive call, and the peer's leaving
+// still releases the connection.
+void tst_SocketFaults::readHandlerThatTakesNothingIsNotCalledAgainAndAgain() {
+    platform::TServerSocket server;
+    SocketEvents events;
+    events.Attach(server);
+    int calls = 0;
+    server.OnClientRead = [&](platform::TCustomWinSocket*) { ++calls; };
+    server.SetActive(true);
+    PosixPeer peer = PosixPeer::Connect(std::uint16_t(server.LocalPort()));
+    QTRY_COMPARE(events.opened, 1);
+    const auto connection = server.Connections().front();
+
+    QVERIFY(peer.Send("left unread"));
+    QTRY_COMPARE(calls, 1);
+    QVERIFY(peer.Send(" and more"));
+    QTRY_COMPARE(connection->ReceiveLength(), 20);
+    QCOMPARE(calls, 1); // new bytes of a held connection bring no call either
+    QCOMPARE(common::ReadPendingText(connection.get()), QStringLiteral("left unread and more"));
+    QVERIFY(peer.Send("!"));
+    QTRY_COMPARE(calls, 2);
+    // The close is seen only after the passes that would have called the handler again.
+    peer.Close();
+    QTRY_COMPARE(events.closed, 1);
+    QCOMPARE(calls, 2);
+    QCOMPARE(connection->BytesReceived(), std::uint64_t(20));
 }
 
 QTEST_MAIN(tst_SocketFaults)

@@ -155,8 +155,8 @@ void tst_SocketLoad::churnLeavesExactlyTheOpenConnections() {
     constexpr int kPeers = 4;
     constexpr int kLeftOpen = 10;
     const int cycles = Scaled(5000) / kPeers;
-    // Peers never have more than four connections waiting to be accepted, so that the listener's
-    // queue of 5 turns none away (a turned-away attempt waits a second to try again).
+    // Peers never have more than four connections waiting to be accepted: the churn is of
+    // connections, not of a queue full to the brim.
     std::atomic<int> accepted = 0, connects = 0, resets = 0, failures = 0;
     const auto countedAccept = server.OnAccept;
     server.OnAccept = [&](platform::TCustomWinSocket* socket) {
@@ -262,7 +262,7 @@ void tst_SocketLoad::resetStormGathersReports() {
     const int peersCount = Scaled(500);
     std::vector<PosixPeer> peers;
     while (int(peers.size()) < peersCount) {
-        // A few at a time, so that the listener's queue of 5 never turns one away.
+        // A few at a time, so that each is accepted before the storm.
         for (int i = 0; i < 4 && int(peers.size()) < peersCount; ++i)
             peers.push_back(PosixPeer::Connect(port));
         QTRY_COMPARE(events.opened, int(peers.size()));
@@ -286,7 +286,10 @@ void tst_SocketLoad::floodBesideChat() {
     constexpr int kChatLines = 200;
     platform::TCustomWinSocket* chatConnection = nullptr;
     QString chat;
-    qint64 flooded = 0;
+    std::atomic<qint64> flooded = 0;
+    // How much of the flood had been read when the chat's first text was: a reader that took each
+    // peer until it had nothing left would get there only once the flood had ended.
+    qint64 floodedAtFirstChat = -1;
     int closed = 0;
     server.OnAccept = [&](platform::TCustomWinSocket* socket) {
         if (chatConnection == nullptr)
@@ -294,10 +297,13 @@ void tst_SocketLoad::floodBesideChat() {
     };
     server.OnClientRead = [&](platform::TCustomWinSocket* socket) {
         const QString text = common::ReadPendingText(socket);
-        if (socket == chatConnection)
+        if (socket == chatConnection) {
             chat += text;
-        else
+            if (floodedAtFirstChat < 0)
+                floodedAtFirstChat = flooded;
+        } else {
             flooded += text.size();
+        }
     };
     server.OnClientDisconnect = [&](platform::TCustomWinSocket*) { ++closed; };
     server.SetActive(true);
@@ -329,7 +335,10 @@ void tst_SocketLoad::floodBesideChat() {
         for (qint64 sent = 0; sent < floodBytes; sent += block.size())
             ::send(flooder.Handle(), block.constData(), std::size_t(block.size()), MSG_NOSIGNAL);
     });
+    // The chat begins once the flood is arriving.
     std::thread talk([&] {
+        for (int wait = 0; flooded == 0 && wait < 100000; ++wait)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         const QByteArray lines = expected.toUtf8();
         for (const QByteArray& line : lines.split('\n')) {
             if (!line.isEmpty())
@@ -342,9 +351,13 @@ void tst_SocketLoad::floodBesideChat() {
     const qint64 elapsed = clock.elapsed();
     flood.join();
     talk.join();
-    qInfo("%lld MiB flooded in %lld ms beside %d chat lines; the 10 ms timer was at most %lld ms late",
-          floodBytes / (1024 * 1024), elapsed, kChatLines, latest);
+    qInfo("%lld MiB flooded in %lld ms beside %d chat lines; the 10 ms timer was at most %lld ms late; %lld "
+          "KiB "
+          "of the flood had been read when the first chat text was",
+          floodBytes / (1024 * 1024), elapsed, kChatLines, latest, floodedAtFirstChat / 1024);
     QCOMPARE(chat, expected);
+    QVERIFY(floodedAtFirstChat > 0);
+    QVERIFY(floodedAtFirstChat < floodBytes);
     QVERIFY(boxes.boxes.isEmpty());
 }
 

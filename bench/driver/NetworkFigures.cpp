@@ -1,0 +1,356 @@
+#include "NetworkFigures.h"
+
+#include "ChildProcess.h"
+#include "Clock.h"
+#include "EventWait.h"
+#include "ResultTable.h"
+#include "ServerRig.h"
+#include "TCustomWinSocket.h"
+#include "TLogBox.h"
+#include "TServerSocket.h"
+#include "Unit1.h"
+
+#include <QPlainTextEdit>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace bench {
+
+namespace {
+
+constexpr int kBoundMs = 120000;
+// The chat line: short, of a fixed size, so that the count of bytes read tells the lines read.
+constexpr std::size_t kChatLineBytes = 32;
+constexpr double kChatTargetMs = 50;
+// The flood may be this much slower into the log than one peer's bulk (B2) of the same run.
+constexpr double kFloodWithin = 1.5;
+constexpr double kWithinBare = 2;
+constexpr int kBroadcastBytes = 100;
+constexpr int kVisitLineBytes = 60;
+
+QString Seconds(double seconds) {
+    return seconds >= 10 ? QString::number(seconds, 'f', 1) + QStringLiteral(" s")
+                         : QString::number(seconds * 1000, 'f', 0) + QStringLiteral(" ms");
+}
+
+QString Times(double ratio) {
+    return QString::number(ratio, 'f', ratio >= 10 ? 0 : 1) + QStringLiteral("×");
+}
+
+QString Met(bool met) {
+    return met ? QStringLiteral("yes") : QStringLiteral("NO");
+}
+
+QByteArray ChatLine(int index) {
+    QByteArray line = "chat line " + QByteArray::number(index).rightJustified(4, '0') + ' ';
+    line = line.leftJustified(qsizetype(kChatLineBytes) - 1, '.');
+    return line + '\n';
+}
+
+int ConnectTo(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + qsizetype(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+double NetworkFigures::ChatTimes::WorstMs() const {
+    double worst = 0;
+    for (std::size_t i = 0; i < sentNs.size(); ++i)
+        worst = std::max(worst, (loggedNs[i] - sentNs[i]) / 1e6);
+    return worst;
+}
+
+double NetworkFigures::ChatTimes::MedianMs() const {
+    std::vector<double> delays;
+    for (std::size_t i = 0; i < sentNs.size(); ++i)
+        delays.push_back((loggedNs[i] - sentNs[i]) / 1e6);
+    return Median(delays);
+}
+
+NetworkFigures::NetworkFigures(const Suite::Options& options, ResultTable& table)
+    : options_(options)
+    , table_(table) {}
+
+QString NetworkFigures::Program(const QString& name) const {
+    return options_.binDir + u'/' + name;
+}
+
+// B8: flooders at full speed and one client that says a short line every second. The chat line's
+// time from its send call to the log, and the flood's rate into the log.
+void NetworkFigures::FloodBesideChat(double bulkMegabytesPerSecond) {
+    const int flooders = options_.small ? 2 : 8;
+    const int seconds = options_.small ? 2 : 10;
+    ChatTimes alone;
+    {
+        ServerRig rig;
+        alone = Chat(rig, options_.small ? 2 : 5, 200);
+    }
+    const FloodRun run = RunFlood(flooders, seconds);
+    if (!run.complete)
+        return;
+    const double worst = run.chat.WorstMs();
+    const bool floodMet =
+        bulkMegabytesPerSecond > 0 && run.megabytesPerSecond * kFloodWithin >= bulkMegabytesPerSecond;
+    table_.Add(
+        {QStringLiteral("B8 fairness: %1 peers flood for %2 s beside one chatting peer (a line a second)")
+             .arg(flooders)
+             .arg(seconds),
+         QStringLiteral("chat line from send to log: largest %1 ms, median %2 ms (%3 lines); flood %4 MB/s "
+                        "into the log")
+             .arg(worst, 0, 'f', 1)
+             .arg(run.chat.MedianMs(), 0, 'f', 1)
+             .arg(run.chat.sentNs.size())
+             .arg(run.megabytesPerSecond, 0, 'f', 0),
+         QStringLiteral("the same chat with no flood: largest %1 ms; B2 (one peer) in this run: %2")
+             .arg(alone.WorstMs(), 0, 'f', 1)
+             .arg(bulkMegabytesPerSecond > 0
+                      ? QString::number(bulkMegabytesPerSecond, 'f', 0) + QStringLiteral(" MB/s")
+                      : QStringLiteral("not run")),
+         bulkMegabytesPerSecond > 0
+             ? QStringLiteral("flood %1 of B2").arg(Times(bulkMegabytesPerSecond / run.megabytesPerSecond))
+             : QStringLiteral("—"),
+         QStringLiteral("chat ≤ 50 ms; flood within 1.5× of B2"),
+         Met(worst <= kChatTargetMs) + QStringLiteral("; flood: ") +
+             (bulkMegabytesPerSecond > 0 ? Met(floodMet) : QStringLiteral("—"))});
+}
+
+NetworkFigures::FloodRun NetworkFigures::RunFlood(int flooders, int seconds) {
+    ServerRig rig;
+    ChildProcess flood;
+    flood.Start(Program(QStringLiteral("linechat_flood")),
+                {QStringLiteral("--port"), QString::number(rig.Port()), QStringLiteral("--flooders"),
+                 QString::number(flooders), QStringLiteral("--seconds"), QString::number(seconds)});
+    if (flood.NextAnswer(kBoundMs).value(0) != QStringLiteral("connected") ||
+        !WaitUntil([&] { return rig.Listed() == flooders; }, kBoundMs)) {
+        table_.Fail(QStringLiteral("B8: the flooders did not connect: ") + flood.ErrorText());
+        return {};
+    }
+    const auto floodSides = rig.Form().ServerSocket1->Connections();
+    const auto floodRead = [&] {
+        std::uint64_t bytes = 0;
+        for (const auto& connection : floodSides)
+            bytes += connection->BytesReceived();
+        return bytes;
+    };
+    flood.Send(QStringLiteral("go"));
+    FloodRun run;
+    run.chat = Chat(rig, seconds - 1, 1000);
+    const QStringList flooded = flood.NextAnswer(kBoundMs);
+    const std::uint64_t total = flooded.value(1).toULongLong();
+    run.complete = flooded.value(0) == QStringLiteral("flooded") && !run.chat.sentNs.empty() &&
+                   WaitUntil([&] { return floodRead() >= total; }, kBoundMs);
+    const std::int64_t drained = NowNs();
+    if (!run.complete) {
+        table_.Fail(QStringLiteral("B8: %1 of %2 flooded bytes read; the flood said %3")
+                        .arg(floodRead())
+                        .arg(total)
+                        .arg(flooded.join(u' ')));
+        return run;
+    }
+    run.megabytesPerSecond = double(total) / ((drained - flooded.value(2).toLongLong()) / 1e9) / 1e6;
+    return run;
+}
+
+// A client that sends a chat line every intervalMs from a thread of its own, so that its send
+// times do not wait for the window; each line's time in the log is taken when the read handler
+// that logged its last byte returns.
+NetworkFigures::ChatTimes NetworkFigures::Chat(ServerRig& rig, int lines, int intervalMs) {
+    const int listed = rig.Listed();
+    const int fd = ConnectTo(rig.Port());
+    if (fd < 0 || !WaitUntil([&] { return rig.Listed() == listed + 1; }, kBoundMs)) {
+        table_.Fail(QStringLiteral("chat: could not connect"));
+        if (fd >= 0)
+            ::close(fd);
+        return {};
+    }
+    const auto chatSide = rig.Form().ServerSocket1->Connections().back();
+    ChatTimes times;
+    times.sentNs.assign(std::size_t(lines), 0);
+    times.loggedNs.assign(std::size_t(lines), 0);
+    std::size_t logged = 0;
+    auto& onRead = rig.Form().ServerSocket1->OnClientRead;
+    const auto readText = onRead;
+    onRead = [&](platform::TCustomWinSocket* socket) {
+        readText(socket);
+        if (socket != chatSide.get())
+            return;
+        const std::int64_t now = NowNs();
+        for (; logged < chatSide->BytesReceived() / kChatLineBytes && logged < times.loggedNs.size();
+             ++logged)
+            times.loggedNs[logged] = now;
+    };
+    // The window's thread reads the send times only once this thread has ended.
+    std::thread talk([&] {
+        for (int i = 0; i < lines; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
+            const QByteArray line = ChatLine(i);
+            times.sentNs[std::size_t(i)] = NowNs();
+            ::send(fd, line.constData(), std::size_t(line.size()), MSG_NOSIGNAL);
+        }
+    });
+    const bool complete = WaitUntil([&] { return logged == std::size_t(lines); }, kBoundMs);
+    talk.join();
+    onRead = readText;
+    ::close(fd);
+    if (!complete || !rig.Form().Memo1->Text().contains(QString::fromLatin1(ChatLine(lines - 1)))) {
+        table_.Fail(QStringLiteral("chat: %1 of %2 lines logged").arg(logged).arg(lines));
+        return {};
+    }
+    return times;
+}
+
+// B9: a room of clients connects at once; the time until every one is listed and one "SendMeg"
+// has reached every one.
+void NetworkFigures::Room() {
+    const int clients = options_.small ? 100 : 1000;
+    bool complete = false, bareComplete = false;
+    const double seconds = RoomIntoServer(clients, complete);
+    const double bareSeconds = RoomIntoBareAcceptor(clients, bareComplete);
+    if (!complete || !bareComplete)
+        return;
+    table_.Add(
+        {QStringLiteral("B9 room: %1 clients connect at once; all listed, one SendMeg of %2 B reaches all")
+             .arg(clients)
+             .arg(kBroadcastBytes),
+         Seconds(seconds) + QStringLiteral(" from the first connect until every client has the line"),
+         QStringLiteral("bare epoll acceptor, same queue of %1, one send per connection once all are in: ")
+                 .arg(platform::TServerSocket::ListenQueue()) +
+             Seconds(bareSeconds),
+         Times(seconds / bareSeconds) + QStringLiteral(" of bare"),
+         QStringLiteral("every client listed and reached"), Met(complete)});
+}
+
+double NetworkFigures::RoomIntoServer(int clients, bool& complete) {
+    ServerRig rig;
+    const std::string line(kBroadcastBytes, 'r');
+    rig.Form().Memo2->setPlainText(QString::fromLatin1(line));
+    ChildProcess generator;
+    generator.Start(Program(QStringLiteral("linechat_loadgen")),
+                    {QStringLiteral("--port"), QString::number(rig.Port()), QStringLiteral("--clients"),
+                     QString::number(clients), QStringLiteral("--timeout-ms"), QString::number(kBoundMs)});
+    const bool listed = WaitUntil([&] { return rig.Listed() == clients; }, kBoundMs);
+    const QStringList ready = generator.NextAnswer(kBoundMs);
+    if (!listed) {
+        table_.Fail(
+            QStringLiteral("B9: %1 of %2 listed (%3)").arg(rig.Listed()).arg(clients).arg(ready.join(u' ')));
+        return 0;
+    }
+    rig.Form().SpeedButton1Click();
+    generator.Send(QStringLiteral("expect %1").arg(kBroadcastBytes));
+    const QStringList received = generator.NextAnswer(kBoundMs);
+    complete = received.value(0) == QStringLiteral("received") && received.value(1).toInt() == clients;
+    if (!complete)
+        table_.Fail(QStringLiteral("B9: the line reached %1").arg(received.join(u' ')));
+    return (received.value(4).toLongLong() - ready.value(3).toLongLong()) / 1e9;
+}
+
+double NetworkFigures::RoomIntoBareAcceptor(int clients, bool& complete) {
+    ChildProcess bare;
+    QStringList port;
+    if (!bare.Start(Program(QStringLiteral("linechat_bare_reader")), {}) ||
+        (port = bare.NextAnswer(5000)).size() < 2) {
+        table_.Fail(QStringLiteral("B9: the bare acceptor did not start"));
+        return 0;
+    }
+    bare.Send(QStringLiteral("send-when %1 %2").arg(clients).arg(kBroadcastBytes));
+    ChildProcess generator;
+    generator.Start(Program(QStringLiteral("linechat_loadgen")),
+                    {QStringLiteral("--port"), port[1], QStringLiteral("--clients"), QString::number(clients),
+                     QStringLiteral("--timeout-ms"), QString::number(kBoundMs)});
+    const QStringList ready = generator.NextAnswer(kBoundMs);
+    generator.Send(QStringLiteral("expect %1").arg(kBroadcastBytes));
+    const QStringList received = generator.NextAnswer(kBoundMs);
+    complete = received.value(0) == QStringLiteral("received") && received.value(1).toInt() == clients;
+    if (!complete)
+        table_.Fail(
+            QStringLiteral("B9 bare: the line reached %1 (%2)").arg(received.join(u' '), ready.join(u' ')));
+    return (received.value(4).toLongLong() - ready.value(3).toLongLong()) / 1e9;
+}
+
+// B10: visits as scripts make them, a few at a time; the time from the first connect until the
+// last visitor has seen the server close its connection.
+void NetworkFigures::Visits() {
+    const int visitors = options_.small ? 200 : 2000;
+    const int atOnce = options_.small ? 10 : 50;
+    bool complete = false, bareComplete = false;
+    const double seconds = VisitsIntoServer(visitors, atOnce, complete);
+    const double bareSeconds = VisitsIntoBareAcceptor(visitors, atOnce, bareComplete);
+    if (!complete || !bareComplete)
+        return;
+    table_.Add({QStringLiteral("B10 visits: %1 peers, %2 at a time, each connects, sends one line and leaves")
+                    .arg(visitors)
+                    .arg(atOnce),
+                Seconds(seconds) + QStringLiteral(" (%1 visits/s); every line logged, every entry gone")
+                                       .arg(visitors / seconds, 0, 'f', 0),
+                QStringLiteral("bare epoll acceptor: ") + Seconds(bareSeconds),
+                Times(seconds / bareSeconds) + QStringLiteral(" of bare"),
+                QStringLiteral("within 2× of bare"), Met(seconds <= kWithinBare * bareSeconds)});
+}
+
+double NetworkFigures::VisitsIntoServer(int visitors, int atOnce, bool& complete) {
+    ServerRig rig;
+    ChildProcess visits;
+    visits.Start(Program(QStringLiteral("linechat_visitors")),
+                 {QStringLiteral("--port"), QString::number(rig.Port()), QStringLiteral("--visitors"),
+                  QString::number(visitors), QStringLiteral("--at-once"), QString::number(atOnce),
+                  QStringLiteral("--line"), QString::number(kVisitLineBytes), QStringLiteral("--timeout-ms"),
+                  QString::number(kBoundMs)});
+    const QStringList done = visits.NextAnswer(kBoundMs + 5000);
+    Tally expected;
+    for (int visitor = 0; visitor < visitors; ++visitor)
+        expected.Add(Payload::Line(visitor, 0, kVisitLineBytes));
+    int badLines = 0;
+    complete = done.value(0) == QStringLiteral("visited") && done.value(1).toInt() == visitors &&
+               WaitUntil([&] { return rig.Listed() == 0; }, kBoundMs) &&
+               rig.LoggedPayload(badLines) == expected && badLines == 0;
+    if (!complete)
+        table_.Fail(QStringLiteral("B10: %1; %2 still listed").arg(done.join(u' ')).arg(rig.Listed()));
+    return (done.value(4).toLongLong() - done.value(3).toLongLong()) / 1e9;
+}
+
+double NetworkFigures::VisitsIntoBareAcceptor(int visitors, int atOnce, bool& complete) {
+    ChildProcess bare;
+    QStringList port;
+    if (!bare.Start(Program(QStringLiteral("linechat_bare_reader")), {}) ||
+        (port = bare.NextAnswer(5000)).size() < 2) {
+        table_.Fail(QStringLiteral("B10: the bare acceptor did not start"));
+        return 0;
+    }
+    ChildProcess visits;
+    visits.Start(Program(QStringLiteral("linechat_visitors")),
+                 {QStringLiteral("--port"), port[1], QStringLiteral("--visitors"), QString::number(visitors),
+                  QStringLiteral("--at-once"), QString::number(atOnce), QStringLiteral("--line"),
+                  QString::number(kVisitLineBytes), QStringLiteral("--timeout-ms"),
+                  QString::number(kBoundMs)});
+    const QStringList done = visits.NextAnswer(kBoundMs + 5000);
+    bare.Send(QStringLiteral("count"));
+    const QStringList count = bare.NextAnswer(5000);
+    complete = done.value(0) == QStringLiteral("visited") && done.value(1).toInt() == visitors &&
+               count.value(1).toULongLong() == std::uint64_t(visitors) * kVisitLineBytes;
+    if (!complete)
+        table_.Fail(QStringLiteral("B10 bare: %1 / %2").arg(done.join(u' '), count.join(u' ')));
+    return (done.value(4).toLongLong() - done.value(3).toLongLong()) / 1e9;
+}
+
+} // namespace bench

@@ -1,0 +1,308 @@
+// Real peers that nobody here wrote, from Debian's packages (scripts/install-deps.sh installs
+// them), against both programs' windows: telnet (typed lines end in CR LF; "send synch" sends
+// urgent data), ncat (-C; --send-only of a binary file) and socat (a raw byte file; half-close with
+// shut-down). Each row checks that every byte the peer put on the wire arrived, in order and in
+// place, that no read logged an empty entry, that the window's own line reached the peer, and that
+// the connection is released when the peer leaves or half-closes.
+//
+// The column "shown" is the whole log as the user sees it. It is checked where it is given. It is
+// left empty, marked "display:" in the row, where the log's rules for CR LF and for code page 936
+// text decide it.
+
+#include "BoxRecorder.h"
+#include "PosixPeer.h"
+#include "RealPeer.h"
+#include "TApplication.h"
+#include "TClientSocket.h"
+#include "TCustomWinSocket.h"
+#include "TLogBox.h"
+#include "TServerSocket.h"
+#include "TSpeedButton.h"
+#include "WireText.h"
+#include "client/Unit1.h"
+#include "client/Unit2.h"
+#include "server/Unit1.h"
+#include "server/Unit2.h"
+
+#include <QPlainTextEdit>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+// socat waits this long for the other side's close after its own half-close: far longer than any
+// wait here, so that a socat that ends proves the window closed the connection.
+const QString kSocatLinger = QStringLiteral("60");
+
+const QString kReceivedPrefix = QStringLiteral("收到信息：");
+
+// What is typed into the peer, and the bytes that puts on the wire.
+struct Step {
+    QByteArray typed;
+    QByteArray onWire;
+};
+
+QByteArray WireOf(const QList<Step>& steps) {
+    QByteArray wire;
+    for (const Step& step : steps)
+        wire += step.onWire;
+    return wire;
+}
+
+// The received text a log holds, without the server's prefixes and without any line break or CR:
+// what arrived and in which order, whatever the log makes of line ends.
+QString ReceivedIn(const QString& log) {
+    return QString(log).remove(kReceivedPrefix).remove(u'\r').remove(u'\n');
+}
+
+QString Expected(const QByteArray& wire) {
+    return common::WireText::NewDecoder().Decode(wire).remove(u'\r').remove(u'\n');
+}
+
+// Every byte value once: NUL, CR, LF, bytes invalid in every code set.
+QByteArray EveryByte() {
+    QByteArray bytes;
+    for (int value = 0; value < 256; ++value)
+        bytes.append(char(value));
+    return bytes;
+}
+
+// The placeholders {port} and {file} filled in.
+QStringList Arguments(QStringList arguments, std::uint16_t port, const QString& file) {
+    for (QString& argument : arguments)
+        argument.replace(QStringLiteral("{port}"), QString::number(port))
+            .replace(QStringLiteral("{file}"), file);
+    return arguments;
+}
+
+const QByteArray kGbkText("\xd6\xec\xe9"
+                          "F\xbb\xf9 \x86\xb4 \x88\xd2"); // 朱镕基 喆 堃 in code page 936
+const QByteArray kRawBytes("raw \x01\x7f\x80\xfe\xff bytes", 15);
+
+} // namespace
+
+Q_DECLARE_METATYPE(Step)
+
+class tst_RealPeers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void serverWithRealClient_data();
+    void serverWithRealClient();
+    void clientWithRealServer_data();
+    void clientWithRealServer();
+
+private:
+    void AddColumns();
+    bool WriteFile(QTemporaryFile& file, const QByteArray& bytes);
+};
+
+void tst_RealPeers::initTestCase() {
+    platform::TApplication::Configure(QStringLiteral("server"));
+}
+
+void tst_RealPeers::cleanup() {
+    common::WireText::SetCodecName({});
+}
+
+void tst_RealPeers::AddColumns() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments"); // {port}, {file} filled in
+    QTest::addColumn<QByteArray>("file");       // what {file} holds
+    QTest::addColumn<QList<Step>>("steps");     // each typed once the wire holds the one before
+    QTest::addColumn<QByteArray>("codeSet");
+    QTest::addColumn<bool>("replies");    // the peer shows what the window sends
+    QTest::addColumn<bool>("halfCloses"); // the peer only shuts down its sending side
+    QTest::addColumn<QString>("shown");   // the whole log; empty: not decided here
+}
+
+bool tst_RealPeers::WriteFile(QTemporaryFile& file, const QByteArray& bytes) {
+    return file.open() && file.write(bytes) == bytes.size() && file.flush();
+}
+
+void tst_RealPeers::serverWithRealClient_data() {
+    AddColumns();
+    const QString telnet = QStringLiteral("telnet"), ncat = QStringLiteral("ncat"),
+                  socat = QStringLiteral("socat");
+    const QStringList telnetTo{QStringLiteral("127.0.0.1"), QStringLiteral("{port}")};
+    const QByteArray utf8("UTF-8");
+    QTest::newRow("telnet: typed lines end in CR LF")
+        << telnet << telnetTo << QByteArray()
+        << QList<Step>{{"hello 你好\n", "hello 你好\r\n"}, {"second\n", "second\r\n"}} << utf8 << true
+        << false << QString(); // display: CR LF
+    QTest::newRow("telnet: send synch between lines")
+        << telnet << telnetTo << QByteArray()
+        << QList<Step>{{"before\n", "before\r\n"}, {"\x1dsend synch\n", "\xff\xf2"}, {"after\n", "after\r\n"}}
+        << utf8 << true << false << QString(); // display: CR LF
+    QTest::newRow("ncat -C: lines end in CR LF")
+        << ncat << QStringList{QStringLiteral("-C"), QStringLiteral("127.0.0.1"), QStringLiteral("{port}")}
+        << QByteArray() << QList<Step>{{"hello 你好\nsecond\n", "hello 你好\r\nsecond\r\n"}} << utf8 << true
+        << false << QString(); // display: CR LF
+    QTest::newRow("ncat: code page 936 text under a GB2312 locale")
+        << ncat << QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("{port}")} << QByteArray()
+        << QList<Step>{{kGbkText, kGbkText}} << QByteArray("GB2312") << true << false
+        << QString(); // display: code page 936
+    QTest::newRow("ncat --send-only: a binary file")
+        << ncat
+        << QStringList{QStringLiteral("--send-only"), QStringLiteral("127.0.0.1"), QStringLiteral("{port}")}
+        << QByteArray() << QList<Step>{{EveryByte(), EveryByte()}} << utf8 << false << false
+        << QString(); // display: CR LF
+    QTest::newRow("socat: a raw byte file")
+        << socat
+        << QStringList{QStringLiteral("-u"), QStringLiteral("FILE:{file}"),
+                       QStringLiteral("TCP:127.0.0.1:{port}")}
+        << kRawBytes << QList<Step>{{QByteArray(), kRawBytes}} << utf8 << false << false
+        << kReceivedPrefix + QStringLiteral("raw \x01\x7f\uFFFD\uFFFD\uFFFD bytes\n");
+    QTest::newRow("socat shut-down: half-close after the last words")
+        << socat
+        << QStringList{QStringLiteral("-t"), kSocatLinger, QStringLiteral("STDIO"),
+                       QStringLiteral("TCP:127.0.0.1:{port},shut-down")}
+        << QByteArray() << QList<Step>{{"last words", "last words"}} << utf8 << true << true
+        << kReceivedPrefix + QStringLiteral("last words\n") + QStringLiteral("发送信息：回复 reply\n");
+}
+
+void tst_RealPeers::serverWithRealClient() {
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, file);
+    QFETCH(QList<Step>, steps);
+    QFETCH(QByteArray, codeSet);
+    QFETCH(bool, replies);
+    QFETCH(bool, halfCloses);
+    QFETCH(QString, shown);
+    common::WireText::SetCodecName(codeSet);
+    testsupport::BoxRecorder boxes;
+    server::TForm1 form;
+    server::TForm2 dialog{form};
+    form.SetPortDialog(&dialog);
+    QVERIFY(form.StartListening(QStringLiteral("0")));
+    // The connection, kept beyond its release: a peer that sends a file may be gone at once.
+    std::shared_ptr<platform::TCustomWinSocket> connection;
+    const auto accept = form.ServerSocket1->OnAccept;
+    form.ServerSocket1->OnAccept = [&](platform::TCustomWinSocket* socket) {
+        connection = form.ServerSocket1->Connections().back();
+        accept(socket);
+    };
+    QTemporaryFile fileOnDisk;
+    QVERIFY(WriteFile(fileOnDisk, file));
+    RealPeer peer;
+    QVERIFY2(peer.Start(program, Arguments(arguments, std::uint16_t(form.ServerSocket1->LocalPort()),
+                                           fileOnDisk.fileName())),
+             qPrintable(program + QStringLiteral(" did not start; scripts/install-deps.sh installs it")));
+    QTRY_VERIFY_WITH_TIMEOUT(connection != nullptr, kWaitMs);
+
+    std::uint64_t onWire = 0;
+    for (const Step& step : steps) {
+        peer.Type(step.typed);
+        onWire += std::uint64_t(step.onWire.size());
+        QTRY_COMPARE_WITH_TIMEOUT(connection->BytesReceived(), onWire, kWaitMs);
+    }
+    const QString log = form.Memo1->Text();
+    QCOMPARE(ReceivedIn(log), Expected(WireOf(steps)));
+    QVERIFY2(!log.contains(kReceivedPrefix + u'\n'), qPrintable(log)); // no empty entry
+    if (replies) {
+        const QString reply = QStringLiteral("回复 reply");
+        form.Memo2->setPlainText(reply);
+        form.SpeedButton1->click();
+        QTRY_VERIFY_WITH_TIMEOUT(peer.Output().contains(common::WireText::Encode(reply)), kWaitMs);
+    }
+
+    peer.EndInput();
+    QTRY_COMPARE_WITH_TIMEOUT(form.RootNode->childCount(), 0, kWaitMs); // released
+    if (halfCloses)
+        QVERIFY2(peer.WaitFinished(kWaitMs), "the peer half-closed: the window must close its side");
+    QCOMPARE(connection->BytesReceived(), onWire); // nothing more came, nothing was lost
+    if (!shown.isNull())
+        QCOMPARE(form.Memo1->Text(), shown);
+    QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.Texts().join(u'|')));
+}
+
+void tst_RealPeers::clientWithRealServer_data() {
+    AddColumns();
+    const QString ncat = QStringLiteral("ncat"), socat = QStringLiteral("socat");
+    const QByteArray utf8("UTF-8");
+    const QString listen = QStringLiteral("TCP-LISTEN:{port},bind=127.0.0.1,reuseaddr");
+    QTest::newRow("ncat -l -C: lines end in CR LF")
+        << ncat
+        << QStringList{QStringLiteral("-l"), QStringLiteral("-v"), QStringLiteral("-C"),
+                       QStringLiteral("127.0.0.1"), QStringLiteral("{port}")}
+        << QByteArray() << QList<Step>{{"服务器 hello\nsecond\n", "服务器 hello\r\nsecond\r\n"}} << utf8
+        << true << false << QString(); // display: CR LF
+    QTest::newRow("ncat -l: code page 936 text under a GB2312 locale")
+        << ncat
+        << QStringList{QStringLiteral("-l"), QStringLiteral("-v"), QStringLiteral("127.0.0.1"),
+                       QStringLiteral("{port}")}
+        << QByteArray() << QList<Step>{{kGbkText, kGbkText}} << QByteArray("GB2312") << true << false
+        << QString(); // display: code page 936
+    QTest::newRow("socat listening: a raw byte file")
+        << socat
+        << QStringList{QStringLiteral("-d"), QStringLiteral("-d"), QStringLiteral("-u"),
+                       QStringLiteral("FILE:{file}"), listen}
+        << kRawBytes << QList<Step>{{QByteArray(), kRawBytes}} << utf8 << false << false
+        << QStringLiteral("raw \x01\x7f\uFFFD\uFFFD\uFFFD bytes\n");
+    QTest::newRow("socat listening, shut-down: half-close after the last words")
+        << socat
+        << QStringList{QStringLiteral("-d"), QStringLiteral("-d"),    QStringLiteral("-t"),
+                       kSocatLinger,         QStringLiteral("STDIO"), listen + QStringLiteral(",shut-down")}
+        << QByteArray() << QList<Step>{{"last words", "last words"}} << utf8 << true << true
+        << QStringLiteral("last words\n");
+}
+
+void tst_RealPeers::clientWithRealServer() {
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, file);
+    QFETCH(QList<Step>, steps);
+    QFETCH(QByteArray, codeSet);
+    QFETCH(bool, replies);
+    QFETCH(bool, halfCloses);
+    QFETCH(QString, shown);
+    common::WireText::SetCodecName(codeSet);
+    testsupport::BoxRecorder boxes;
+    client::TForm1 form;
+    client::TForm2 dialog{form};
+    form.show();
+    QTemporaryFile fileOnDisk;
+    QVERIFY(WriteFile(fileOnDisk, file));
+    const std::uint16_t port = testsupport::UnusedPort();
+    RealPeer peer;
+    QVERIFY2(peer.Start(program, Arguments(arguments, port, fileOnDisk.fileName())),
+             qPrintable(program + QStringLiteral(" did not start; scripts/install-deps.sh installs it")));
+    QVERIFY2(peer.WaitListening(kWaitMs), peer.Errors().constData());
+    form.StartConnecting(QStringLiteral("127.0.0.1"), QString::number(port));
+    // A peer that sends a file may have left already; the connection object stays until the next.
+    QTRY_VERIFY_WITH_TIMEOUT(form.ConnectionState() == client::TForm1::TConnectionState::Connected ||
+                                 form.ConnectionState() == client::TForm1::TConnectionState::Disconnected,
+                             kWaitMs);
+    const platform::TCustomWinSocket* connection = form.ClientSocket1->Socket();
+
+    std::uint64_t onWire = 0;
+    for (const Step& step : steps) {
+        peer.Type(step.typed);
+        onWire += std::uint64_t(step.onWire.size());
+        QTRY_COMPARE_WITH_TIMEOUT(connection->BytesReceived(), onWire, kWaitMs);
+    }
+    QCOMPARE(ReceivedIn(form.Memo1->Text()), Expected(WireOf(steps)));
+    if (replies) {
+        const QString reply = QStringLiteral("回复 reply");
+        form.Memo2->setPlainText(reply);
+        form.SpeedButton3->click();
+        QTRY_VERIFY_WITH_TIMEOUT(peer.Output().contains(common::WireText::Encode(reply)), kWaitMs);
+    }
+
+    peer.EndInput();
+    QTRY_COMPARE_WITH_TIMEOUT(form.ConnectionState(), client::TForm1::TConnectionState::Disconnected,
+                              kWaitMs);
+    if (halfCloses)
+        QVERIFY2(peer.WaitFinished(kWaitMs), "the peer half-closed: the window must close its side");
+    if (!shown.isNull())
+        QCOMPARE(form.Memo1->Text(), shown);
+    QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.Texts().join(u'|')));
+}
+
+QTEST_MAIN(tst_RealPeers)
+#include "tst_realpeers.moc"
