@@ -320,10 +320,12 @@ double NetworkFigures::VisitsIntoServer(int visitors, int atOnce, bool& complete
     Tally expected;
     for (int visitor = 0; visitor < visitors; ++visitor)
         expected.Add(Payload::Line(visitor, 0, kVisitLineBytes));
-    int badLines = 0;
     complete = done.value(0) == QStringLiteral("visited") && done.value(1).toInt() == visitors &&
-               WaitUntil([&] { return rig.Listed() == 0; }, kBoundMs) &&
-               rig.LoggedPayload(badLines) == expected && badLines == 0;
+               WaitUntil([&] { return rig.Listed() == 0; }, kBoundMs);
+    if (complete) {
+        const ServerRig::Logged logged = rig.LoggedPayload();
+        complete = logged.tally == expected && logged.badLines == 0;
+    }
     if (!complete)
         table_.Fail(QStringLiteral("B10: %1; %2 still listed").arg(done.join(u' ')).arg(rig.Listed()));
     return (done.value(4).toLongLong() - done.value(3).toLongLong()) / 1e9;
