@@ -242,7 +242,8 @@ void LogViewTest::selectingTheEndOfALongLine() {
     QTest::mouseMove(view, QPoint(view->width() - 1, lastRow));
     QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(view->width() - 1, lastRow));
     const QString selected = shown.box.SelectedText();
-    QVERIFY(selected.endsWith(" tail END"));
+    QVERIFY(selected.endsWith("tail END"));
+    QVERIFY(line.endsWith(selected));
     QVERIFY(selected.size() < 100);
 }
 
