@@ -11,8 +11,9 @@ void LineWrap::Add(const LogChunk& piece) {
 
 const LogChunk& LineWrap::PieceAt(qsizetype offset) const {
     Q_ASSERT(offset < Frontier());
-    const auto after = std::upper_bound(pieces_.begin(), pieces_.end(), offset,
-                                        [](qsizetype value, const LogChunk& piece) { return value < piece.start; });
+    const auto after =
+        std::upper_bound(pieces_.begin(), pieces_.end(), offset,
+                         [](qsizetype value, const LogChunk& piece) { return value < piece.start; });
     return *(after - 1);
 }
 

@@ -128,16 +128,16 @@ QString LogAccessible::text(int startOffset, int endOffset) const {
     return text;
 }
 
-QString LogAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
-                                        int* endOffset) const {
+QString LogAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                        int* startOffset, int* endOffset) const {
     textAtOffset(offset, boundaryType, startOffset, endOffset);
     if (*startOffset <= 0)
         return Range(0, 0, startOffset, endOffset);
     return textAtOffset(*startOffset - 1, boundaryType, startOffset, endOffset);
 }
 
-QString LogAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
-                                       int* endOffset) const {
+QString LogAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                       int* startOffset, int* endOffset) const {
     textAtOffset(offset, boundaryType, startOffset, endOffset);
     if (*endOffset >= characterCount() || *endOffset <= offset)
         return Range(characterCount(), characterCount(), startOffset, endOffset);
@@ -206,13 +206,14 @@ QString LogAccessible::RowText(qsizetype offset, int* startOffset, int* endOffse
     return Range(start, end, startOffset, endOffset);
 }
 
-QString LogAccessible::InParagraph(qsizetype offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
-                                   int* endOffset) const {
+QString LogAccessible::InParagraph(qsizetype offset, QAccessible::TextBoundaryType boundaryType,
+                                   int* startOffset, int* endOffset) const {
     const LogLines& lines = Box()->lines_;
     const LogPosition position = lines.PositionAt(offset);
     const qsizetype paragraphStart = lines.OffsetOf({position.line, 0});
     const ParagraphText paragraph(lines.Line(position.line) + u'\n');
-    QString found = paragraph.textAtOffset(int(offset - paragraphStart), boundaryType, startOffset, endOffset);
+    QString found =
+        paragraph.textAtOffset(int(offset - paragraphStart), boundaryType, startOffset, endOffset);
     *startOffset += int(paragraphStart);
     *endOffset += int(paragraphStart);
     return found;

@@ -39,7 +39,7 @@ private:
     QObject* box_;
     LogLines& lines_;
     Tell tell_;
-    qint64 toldEnd_;         // the first line not told yet
+    qint64 toldEnd_;          // the first line not told yet
     bool toldMarker_ = false; // whether the reader has been told of the marker line
 };
 

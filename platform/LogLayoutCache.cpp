@@ -20,14 +20,16 @@ void LogLayoutCache::Reset(const QFont& font, QPaintDevice* device, qreal width)
     device_ = device;
     width_ = qMax<qreal>(1, width);
     // A box too narrow for the indent still gets rows half its width.
-    indent_ = qMin(QFontMetricsF(font, device).horizontalAdvance(QString::fromUtf16(kIndentSample)), width_ / 2);
+    indent_ =
+        qMin(QFontMetricsF(font, device).horizontalAdvance(QString::fromUtf16(kIndentSample)), width_ / 2);
 }
 
 void LogLayoutCache::ForgetUpTo(qint64 line) {
     erase_if(layouts_, [line](const auto& layout) { return layout.key().line <= line; });
 }
 
-LogLayoutCache::Layout LogLayoutCache::At(const LogLines& lines, qint64 line, qsizetype start, qsizetype end) {
+LogLayoutCache::Layout LogLayoutCache::At(const LogLines& lines, qint64 line, qsizetype start,
+                                          qsizetype end) {
     const Key key{line, start, end};
     if (const auto found = layouts_.constFind(key); found != layouts_.cend())
         return *found;

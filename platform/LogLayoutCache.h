@@ -36,7 +36,9 @@ private:
         qsizetype start;
         qsizetype end;
         bool operator==(const Key&) const = default;
-        friend size_t qHash(const Key& key, size_t seed) { return qHashMulti(seed, key.line, key.start, key.end); }
+        friend size_t qHash(const Key& key, size_t seed) {
+            return qHashMulti(seed, key.line, key.start, key.end);
+        }
     };
     static constexpr qsizetype kMaxLayouts = 512;
 

@@ -174,9 +174,9 @@ LogPosition LogLines::PositionAt(qsizetype offset) const {
     if (offset >= length_)
         return End();
     const qint64 wanted = lines_.front().firstChar + offset;
-    const auto after = std::upper_bound(
-        lines_.begin(), lines_.end(), wanted,
-        [](qint64 value, const LineRecord& record) { return value < record.firstChar; });
+    const auto after =
+        std::upper_bound(lines_.begin(), lines_.end(), wanted,
+                         [](qint64 value, const LineRecord& record) { return value < record.firstChar; });
     const auto line = after - 1;
     // An offset on a line break stays at the end of the line it ends.
     return {base_ + qint64(line - lines_.begin()), qsizetype(wanted - line->firstChar)};
@@ -193,9 +193,9 @@ qint64 LogLines::LineOfUnit(qint64 index) const {
     if (lines_.empty())
         return base_;
     const qint64 wanted = lines_.front().firstUnit + index;
-    const auto after = std::upper_bound(
-        lines_.begin(), lines_.end(), wanted,
-        [](qint64 value, const LineRecord& record) { return value < record.firstUnit; });
+    const auto after =
+        std::upper_bound(lines_.begin(), lines_.end(), wanted,
+                         [](qint64 value, const LineRecord& record) { return value < record.firstUnit; });
     return base_ + qMax<qint64>(0, qint64(after - lines_.begin()) - 1);
 }
 

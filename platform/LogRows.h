@@ -26,17 +26,18 @@ struct LogRow {
 // as far as someone looks, and every row start found is kept (LineWrap).
 //
 // Jumping deep into a very long line (the newest line's end, a scroll bar dragged into its middle)
-// must not wrap everything before it first. Until the exact wrap has come that far, the rows there
-// are wrapped from the nearest anchor, a fixed place every kAnchorSpacing characters, and the row
-// before each anchor ends early. The box then wraps such a line further in the background
-// (WrapFurther), and the rows settle as the exact wrap passes the anchors. Lines up to
-// kAnchorSpacing characters never need an anchor.
+// must not wrap everything before it first: that costs about a microsecond a character. Until the
+// exact wrap has come that far, the rows there are wrapped from the nearest anchor, a fixed place
+// every kAnchorSpacing characters, and the row before each anchor ends early. The box then wraps
+// such a line further in the background (WrapFurther), and the rows settle as the exact wrap passes
+// the anchors. Lines up to kAnchorSpacing characters never need an anchor; a jump costs the
+// wrapping of at most two anchors' spacing.
 class LogRows {
 public:
     // The pieces a line is laid out in: long enough to fill many rows, short enough that a word
     // without a blank, which the layout measures anew for every row, stays cheap.
     static constexpr qsizetype kPieceLength = 512;
-    static constexpr qsizetype kAnchorSpacing = 64 * 1024;
+    static constexpr qsizetype kAnchorSpacing = 16 * 1024;
 
     // A row in the laid-out piece that holds it.
     struct Placed {

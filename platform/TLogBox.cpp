@@ -181,8 +181,9 @@ void TLogBox::WrapInBackground() {
             rows_.WrapFurther(line);
         more = !rows_.IsWrapped(line);
     }
+    // A pause as long as the slice leaves at least half of the time to everything else.
     if (more)
-        wrapTimer_.start(0);
+        wrapTimer_.start(kWrapSliceMs);
     // The rows in view settle as the exact wrap passes their anchors.
     ScheduleRefresh();
 }
@@ -261,7 +262,8 @@ QRectF TLogBox::CharacterRect(qsizetype offset) {
         const qsizetype rowEnd = row.textStart() + row.textLength();
         // The place after a row's last character is the next row's first, but at the line's end.
         const bool endsLine = placed.chunk.start + rowEnd == lines_.Line(position.line).size();
-        if (placed.chunk.line != position.line || at < row.textStart() || at > rowEnd || (at == rowEnd && !endsLine))
+        if (placed.chunk.line != position.line || at < row.textStart() || at > rowEnd ||
+            (at == rowEnd && !endsLine))
             return placed.chunk.line <= position.line;
         const qreal left = row.cursorToX(int(at));
         const qreal right = at < rowEnd ? row.cursorToX(int(at + 1)) : left;
@@ -364,8 +366,8 @@ void TLogBox::SelectTo(const QPoint& point) {
         ScrollByRows(-1);
     else if (point.y() > area.bottom())
         ScrollByRows(1);
-    const LogPosition hit = HitTest(
-        QPoint(std::clamp(point.x(), area.left(), area.right()), std::clamp(point.y(), area.top(), area.bottom())));
+    const LogPosition hit = HitTest(QPoint(std::clamp(point.x(), area.left(), area.right()),
+                                           std::clamp(point.y(), area.top(), area.bottom())));
     SetSelection(anchor_, hit);
 }
 

@@ -51,8 +51,8 @@ void LogTextTest::appendedTextIsKeptExactly_data() {
         << qint64(4);
     QTest::newRow("text ending in a break") << QStringList{"a\n", "b"} << "a\n\nb\n" << qint64(3);
     QTest::newRow("only breaks") << QStringList{"\n\n"} << "\n\n\n" << qint64(3);
-    QTest::newRow("CR LF, lone CR and LF each one break")
-        << QStringList{"a\r\nb\rc\nd"} << "a\nb\nc\nd\n" << qint64(4);
+    QTest::newRow("CR LF, lone CR and LF each one break") << QStringList{"a\r\nb\rc\nd"} << "a\nb\nc\nd\n"
+                                                          << qint64(4);
     QTest::newRow("markup stays literal")
         << QStringList{"<b>x</b> <img src=x> &amp; %s%n"} << "<b>x</b> <img src=x> &amp; %s%n\n"
         << qint64(1);
