@@ -150,9 +150,13 @@ void tst_HostileText::shownAsPlainTextInBothLogs_data() {
     QTest::newRow("GB18030 four-byte character split across reads")
         << QByteArray("GB18030") << QList<QByteArray>{"ab\x95\x32", "\x82\x36"}
         << QStringList{QStringLiteral("ab"), QStringLiteral("𠀀")};
+    QTest::newRow("CR LF and a lone CR break lines")
+        << QByteArray("UTF-8") << same("one\r\ntwo\rthree\r\n") << shown(QStringLiteral("one\ntwo\nthree\n"));
     const QByteArray random = RandomBytes(4096);
-    QTest::newRow("random binary") << QByteArray("UTF-8") << QList<QByteArray>{random}
-                                   << shown(QStringDecoder(QStringConverter::Utf8).decode(random));
+    // The log shows CR LF and CR as line breaks, as LF.
+    QString randomShown = QStringDecoder(QStringConverter::Utf8).decode(random);
+    randomShown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    QTest::newRow("random binary") << QByteArray("UTF-8") << QList<QByteArray>{random} << shown(randomShown);
 }
 
 void tst_HostileText::shownAsPlainTextInBothLogs() {
