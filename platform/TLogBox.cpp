@@ -41,6 +41,7 @@ TLogBox::TLogBox(QWidget* parent)
 
 void TLogBox::AppendLine(const QString& text) {
     lines_.Append(text);
+    appended_ = true;
     ScheduleRefresh();
 }
 
@@ -105,7 +106,9 @@ void TLogBox::Refresh() {
     top_ = following_ ? Bottom() : Clamped(top_);
     SyncScrollBar();
     viewport()->update();
-    WrapRowsInView();
+    // While entries keep coming a view that follows them moves on: a very long line in it is
+    // wrapped on once it rests.
+    WrapRowsInView(std::exchange(appended_, false) && following_ ? kWrapRestMs : 0);
 }
 
 void TLogBox::ResetLayouts() {
@@ -154,18 +157,18 @@ void TLogBox::ScrollTo(LogRow top) {
     following_ = lines_.LineCount() == 0 || top_ == Bottom();
     SyncScrollBar();
     viewport()->update();
-    WrapRowsInView();
+    WrapRowsInView(0);
 }
 
 // Very long lines in view are wrapped on exactly, a slice at a time between other events, until
 // their rows no longer depend on an anchor (see LogRows).
-void TLogBox::WrapRowsInView() {
-    if (lines_.LineCount() == 0 || wrapTimer_.isActive())
+void TLogBox::WrapRowsInView(int delayMs) {
+    if (lines_.LineCount() == 0 || (wrapTimer_.isActive() && delayMs == 0))
         return;
     const qint64 last = LastLineInView();
     for (qint64 line = top_.line; line <= last; ++line) {
         if (!rows_.IsWrapped(line)) {
-            wrapTimer_.start(0);
+            wrapTimer_.start(delayMs);
             return;
         }
     }

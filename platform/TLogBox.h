@@ -66,6 +66,7 @@ private:
 
     static constexpr int kFrameMs = 16;
     static constexpr int kWrapSliceMs = 4;
+    static constexpr int kWrapRestMs = 100;
     static constexpr int kMargin = 2;
 
     void ScheduleRefresh();
@@ -76,7 +77,7 @@ private:
     void ScrollByRows(int rows);
     void ScrollTo(LogRow top);
     void WrapInBackground();
-    void WrapRowsInView();
+    void WrapRowsInView(int delayMs);
 
     void VisitRowsInView(const RowVisitor& visit);
     LogRow Bottom();
@@ -101,6 +102,7 @@ private:
     LogAnnouncer announcer_{this, lines_};
     LogRow top_;
     bool following_ = true;
+    bool appended_ = false; // since the last refresh
     LogPosition anchor_;
     LogPosition cursor_;
     bool selecting_ = false;
