@@ -25,11 +25,6 @@ int OwnRows(const LogChunk& chunk, const QTextLayout& layout) {
 
 } // namespace
 
-qreal LogRows::Placed::Bottom() const {
-    const QTextLine last = layout->lineAt(rows - 1);
-    return last.y() + last.height();
-}
-
 void LogRows::Reset(const QFont& font, QPaintDevice* device, qreal width) {
     wraps_.clear();
     layouts_.Reset(font, device, width);
@@ -130,7 +125,8 @@ LogChunk LogRows::ChunkHolding(qint64 line, qsizetype offset) {
 
 // Beyond the exact wrap: the rows wrapped from the last anchor at or before the offset.
 LogChunk LogRows::AnchoredChunkHolding(qint64 line, qsizetype offset) {
-    qsizetype index = offset / kAnchorSpacing;
+    // An anchor lies at its place or a little before it, never after.
+    qsizetype index = offset / kAnchorSpacing + 1;
     if (AnchorAt(line, index) > offset)
         --index;
     const qsizetype limit = qMin(lines_.Line(line).size(), AnchorAt(line, index + 1));

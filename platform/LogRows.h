@@ -48,8 +48,6 @@ public:
 
         QTextLine Row() const { return layout->lineAt(index); }
         LogRow Start() const { return {chunk.line, chunk.start + Row().textStart()}; }
-        // The bottom of the piece's own rows, in the layout's coordinates.
-        qreal Bottom() const;
     };
 
     explicit LogRows(const LogLines& lines)

@@ -43,8 +43,10 @@ QString NextUnit(const QString& row, const QString& next) {
     const QString joined = row + next;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Line, joined);
     finder.setPosition(row.size());
-    if (!finder.isAtBoundary())
-        return next.left(next.at(0).isHighSurrogate() ? 2 : 1);
+    if (!finder.isAtBoundary()) {
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, next);
+        return next.left(characters.toNextBoundary());
+    }
     const qsizetype end = finder.toNextBoundary();
     return TrimmedRight(joined.mid(row.size(), (end < 0 ? joined.size() : end) - row.size()));
 }
@@ -69,14 +71,15 @@ QString WrapFault(ShownLogBox& shown, int from, int to, Breaks breaks) {
             return where + QStringLiteral("does not start where the one before ended");
         if (rowEnd >= to)
             return {};
+        int nextStart = 0, nextEnd = 0;
+        const QString next = text->textAtOffset(rowEnd, QAccessible::LineBoundary, &nextStart, &nextEnd);
         // A word too long for a row of its own is the only thing a row may end inside.
         const bool endsInsideWord = breaks == Breaks::AtBlanks && !row.endsWith(u' ') && row.contains(u' ');
-        if (endsInsideWord || row.back().isHighSurrogate())
+        const bool splitsCharacter = row.back().isHighSurrogate() || next.front().isMark();
+        if (endsInsideWord || splitsCharacter)
             return where + QStringLiteral("ends inside a word or a character");
         text->scrollToSubstring(rowStart, rowStart);
         const qreal room = right - text->characterRect(rowStart).left();
-        int nextStart = 0, nextEnd = 0;
-        const QString next = text->textAtOffset(rowEnd, QAccessible::LineBoundary, &nextStart, &nextEnd);
         const QString unit = NextUnit(row, next);
         // A row's trailing blanks hang past its end, as in a text box.
         if (metrics.horizontalAdvance(TrimmedRight(row)) > room + kRounding)
@@ -120,6 +123,9 @@ void LogWrapTest::rowsFillTheWidth_data() {
     QTest::newRow("64 KiB of letters") << server << received + QString(64 * 1024, u'm') << anywhere;
     QTest::newRow("Chinese") << server << QStringLiteral("收到信息中文字").repeated(600) << anywhere;
     QTest::newRow("emoji pairs") << server << QStringLiteral("😀").repeated(3000) << anywhere;
+    // Long enough for the rows at its end to hang on anchors, which fall on combining marks.
+    QTest::newRow("letters with combining marks")
+        << server << "x" + QStringLiteral("e\u0301").repeated(40 * 1024) << anywhere;
 }
 
 // The rows in view at the end are checked first, as they are shown: a line longer than the box
