@@ -116,7 +116,7 @@ LogChunk LogRows::ChunkHolding(qint64 line, qsizetype offset) {
         return {line, 0, size, size};
     LineWrap& wrap = WrapOf(line);
     // Up to the next anchor the exact wrap is carried on to the offset.
-    while (offset >= wrap.Frontier() && offset < FirstAnchorAfter(line, wrap.Frontier()))
+    while (offset >= wrap.Frontier() && offset < AnchorAfter(line, wrap.Frontier()))
         wrap.Add(ChunkFrom(line, wrap.Frontier(), size, true));
     if (offset < wrap.Frontier())
         return wrap.PieceAt(offset);
@@ -125,12 +125,9 @@ LogChunk LogRows::ChunkHolding(qint64 line, qsizetype offset) {
 
 // Beyond the exact wrap: the rows wrapped from the last anchor at or before the offset.
 LogChunk LogRows::AnchoredChunkHolding(qint64 line, qsizetype offset) {
-    // An anchor lies at its place or a little before it, never after.
-    qsizetype index = offset / kAnchorSpacing + 1;
-    if (AnchorAt(line, index) > offset)
-        --index;
-    const qsizetype limit = qMin(lines_.Line(line).size(), AnchorAt(line, index + 1));
-    LogChunk chunk = ChunkFrom(line, AnchorAt(line, index), limit, true);
+    const qsizetype anchor = AnchorAtOrBefore(line, offset);
+    const qsizetype limit = AnchorAfter(line, anchor);
+    LogChunk chunk = ChunkFrom(line, anchor, limit, true);
     while (chunk.cut <= offset)
         chunk = ChunkFrom(line, chunk.cut, limit, true);
     return chunk;
@@ -163,20 +160,42 @@ LogLayoutCache::Layout LogRows::LayoutOf(const LogChunk& chunk, bool keep) {
                 : layouts_.Build(lines_, chunk.line, chunk.start, chunk.layoutEnd);
 }
 
-// Anchor 0 is the line's start; an anchor past the end is the end.
-qsizetype LogRows::AnchorAt(qint64 line, qsizetype index) const {
+// The anchor kTailLength before the end of a line that has anchors; the end for one that has none.
+qsizetype LogRows::TailAnchor(qint64 line) const {
     const QString& text = lines_.Line(line);
-    const qsizetype at = index * kAnchorSpacing;
-    if (at <= 0 || at >= text.size())
-        return qMin(qMax<qsizetype>(at, 0), text.size());
-    return CharacterBoundary(text, at);
+    if (text.size() <= kAnchorSpacing)
+        return text.size();
+    return CharacterBoundary(text, text.size() - kTailLength);
 }
 
-qsizetype LogRows::FirstAnchorAfter(qint64 line, qsizetype offset) const {
+// The index-th anchor every kAnchorSpacing characters, at a character boundary; the tail anchor
+// where it would lie at or after that.
+qsizetype LogRows::SpacedAnchor(qint64 line, qsizetype index) const {
+    const qsizetype tail = TailAnchor(line);
+    if (index * kAnchorSpacing >= tail)
+        return tail;
+    return qMin(tail, CharacterBoundary(lines_.Line(line), index * kAnchorSpacing));
+}
+
+// The last anchor at or before the offset, or 0, the line's start. An anchor lies at its place or
+// a little before it, never after.
+qsizetype LogRows::AnchorAtOrBefore(qint64 line, qsizetype offset) const {
+    for (qsizetype index = offset / kAnchorSpacing + 1; index > 0; --index) {
+        if (const qsizetype anchor = SpacedAnchor(line, index); anchor <= offset)
+            return anchor;
+    }
+    return 0;
+}
+
+// The first anchor after the offset, or the line's end.
+qsizetype LogRows::AnchorAfter(qint64 line, qsizetype offset) const {
+    const qsizetype tail = TailAnchor(line);
+    if (offset >= tail)
+        return lines_.Line(line).size();
     qsizetype index = offset / kAnchorSpacing + 1;
-    while (AnchorAt(line, index) <= offset && AnchorAt(line, index) < lines_.Line(line).size())
+    while (SpacedAnchor(line, index) <= offset)
         ++index;
-    return AnchorAt(line, index);
+    return SpacedAnchor(line, index);
 }
 
 } // namespace platform

@@ -27,17 +27,19 @@ struct LogRow {
 //
 // Jumping deep into a very long line (the newest line's end, a scroll bar dragged into its middle)
 // must not wrap everything before it first: that costs about a microsecond a character. Until the
-// exact wrap has come that far, the rows there are wrapped from the nearest anchor, a fixed place
-// every kAnchorSpacing characters, and the row before each anchor ends early. The box then wraps
-// such a line further in the background (WrapFurther), and the rows settle as the exact wrap passes
-// the anchors. Lines up to kAnchorSpacing characters never need an anchor; a jump costs the
-// wrapping of at most two anchors' spacing.
+// exact wrap has come that far, the rows there are wrapped from the nearest anchor before them,
+// and the row before each anchor ends early. Anchors are fixed places of a line: one every
+// kAnchorSpacing characters and one kTailLength before its end, so that the newest rows, the ones
+// a view that follows the log shows, cost little. The box then wraps such a line further in the
+// background (WrapFurther), and the rows settle as the exact wrap passes the anchors. Lines up to
+// kAnchorSpacing characters have no anchor.
 class LogRows {
 public:
     // The pieces a line is laid out in: long enough to fill many rows, short enough that a word
     // without a blank, which the layout measures anew for every row, stays cheap.
     static constexpr qsizetype kPieceLength = 512;
     static constexpr qsizetype kAnchorSpacing = 16 * 1024;
+    static constexpr qsizetype kTailLength = 4 * 1024;
 
     // A row in the laid-out piece that holds it.
     struct Placed {
@@ -78,8 +80,10 @@ private:
     LogChunk AnchoredChunkHolding(qint64 line, qsizetype offset);
     LogChunk ChunkFrom(qint64 line, qsizetype start, qsizetype limit, bool keep);
     LogLayoutCache::Layout LayoutOf(const LogChunk& chunk, bool keep);
-    qsizetype AnchorAt(qint64 line, qsizetype index) const;
-    qsizetype FirstAnchorAfter(qint64 line, qsizetype offset) const;
+    qsizetype TailAnchor(qint64 line) const;
+    qsizetype SpacedAnchor(qint64 line, qsizetype index) const;
+    qsizetype AnchorAtOrBefore(qint64 line, qsizetype offset) const;
+    qsizetype AnchorAfter(qint64 line, qsizetype offset) const;
 
     const LogLines& lines_;
     LogLayoutCache layouts_;
