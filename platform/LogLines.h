@@ -82,6 +82,8 @@ private:
         QString text;
         qint64 firstUnit = 0; // running totals, counted from the first line ever kept
         qint64 firstChar = 0;
+        // The first line of an entry; what is known of the entry as a whole (who sent it, when)
+        // belongs with it.
         bool startsEntry = true;
     };
 
