@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <climits>
 
 // A log box at the server window's size (unless told otherwise), shown and exposed.
 struct ShownLogBox {
