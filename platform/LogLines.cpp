@@ -1,8 +1,42 @@
 #include "LogLines.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
+
+namespace {
+
+// Where the next line break at or after `from` starts, and how many characters it takes. The
+// places of the next CR and LF are kept between calls, so that splitting a text costs one pass.
+class LineBreaks {
+public:
+    explicit LineBreaks(const QString& text)
+        : text_(text)
+        , nextCr_(text.indexOf(u'\r'))
+        , nextLf_(text.indexOf(u'\n')) {}
+
+    // -1 when no break follows.
+    qsizetype Next(qsizetype from) {
+        if (nextCr_ >= 0 && nextCr_ < from)
+            nextCr_ = text_.indexOf(u'\r', from);
+        if (nextLf_ >= 0 && nextLf_ < from)
+            nextLf_ = text_.indexOf(u'\n', from);
+        if (nextCr_ < 0 || nextLf_ < 0)
+            return qMax(nextCr_, nextLf_);
+        return qMin(nextCr_, nextLf_);
+    }
+    qsizetype LengthAt(qsizetype at) const {
+        return text_[at] == u'\r' && at + 1 < text_.size() && text_[at + 1] == u'\n' ? 2 : 1;
+    }
+
+private:
+    const QString& text_;
+    qsizetype nextCr_;
+    qsizetype nextLf_;
+};
+
+} // namespace
 
 QString LogLines::DroppedMarker() {
     return QStringLiteral("（更早的信息已删除）");
@@ -10,12 +44,15 @@ QString LogLines::DroppedMarker() {
 
 bool LogLines::Append(const QString& text) {
     // The common case, a text without a line break, is kept without a copy.
+    LineBreaks breaks(text);
     qsizetype start = 0;
-    for (qsizetype end = text.indexOf(u'\n'); end >= 0; end = text.indexOf(u'\n', start)) {
-        Push(text.mid(start, end - start));
-        start = end + 1;
+    bool first = true;
+    for (qsizetype end = breaks.Next(0); end >= 0; end = breaks.Next(start)) {
+        Push(text.mid(start, end - start), first);
+        first = false;
+        start = end + breaks.LengthAt(end);
     }
-    Push(start == 0 ? text : text.mid(start));
+    Push(start == 0 ? text : text.mid(start), first);
     return DropOldest();
 }
 
@@ -24,6 +61,7 @@ void LogLines::Clear() {
     lines_.clear();
     length_ = 0;
     hasMarker_ = false;
+    dropped_.clear();
 }
 
 void LogLines::SetMaxBytes(qint64 maxBytes) {
@@ -31,18 +69,26 @@ void LogLines::SetMaxBytes(qint64 maxBytes) {
     DropOldest();
 }
 
-void LogLines::Push(QString line) {
+void LogLines::Push(QString line, bool startsEntry) {
     // A decoded text may hold far more room than characters; the bound counts characters.
     if (line.capacity() > line.size() + line.size() / 4 + 16)
         line.squeeze();
-    const qint64 firstSegment =
-        lines_.empty() ? 0 : lines_.back().firstSegment + SegmentsIn(lines_.back().text.size());
-    length_ += line.size() + 1;
-    lines_.push_back({std::move(line), firstSegment});
+    LineRecord record{std::move(line), 0, 0, startsEntry};
+    if (!lines_.empty()) {
+        const LineRecord& last = lines_.back();
+        record.firstUnit = last.firstUnit + UnitsIn(last.text.size());
+        record.firstChar = last.firstChar + last.text.size() + 1;
+    }
+    length_ += record.text.size() + 1;
+    lines_.push_back(std::move(record));
 }
 
 void LogLines::PopFront() {
-    length_ -= lines_.front().text.size() + 1;
+    LineRecord& front = lines_.front();
+    length_ -= front.text.size() + 1;
+    // The marker is the box's own line, never text that was received.
+    if (keepDropped_ && !hasMarker_)
+        dropped_.push_back({base_, std::move(front.text)});
     lines_.pop_front();
     ++base_;
 }
@@ -53,26 +99,33 @@ bool LogLines::DropOldest() {
     const std::size_t keptAlways = hasMarker_ ? 2 : 1;
     if (Bytes() <= maxBytes_ || lines_.size() <= keptAlways)
         return false;
-    if (hasMarker_)
-        PopFront();
+    if (hasMarker_) {
+        PopFront(); // the old marker: a new one takes its place below
+        hasMarker_ = false;
+    }
     const QString marker = DroppedMarker();
     const qint64 markerBytes = (marker.size() + 1) * 2 + kLineBytes;
     do {
         PopFront();
     } while (lines_.size() > 1 && Bytes() + markerBytes > maxBytes_);
     // The marker takes the id and the place of the last line dropped.
-    lines_.push_front({marker, lines_.front().firstSegment - 1});
+    const LineRecord& first = lines_.front();
+    lines_.push_front({marker, first.firstUnit - 1, first.firstChar - marker.size() - 1, true});
     --base_;
     length_ += marker.size() + 1;
     hasMarker_ = true;
     return true;
 }
 
-QString LogLines::Text() const {
+QString LogLines::LinesText(qint64 from, qint64 to) const {
+    from = qMax(from, FirstLine());
+    to = qMin(to, EndLine());
+    if (to <= from)
+        return {};
     QString text;
-    text.reserve(length_);
-    for (const Entry& entry : lines_) {
-        text += entry.text;
+    text.reserve(qsizetype(At(to - 1).firstChar - At(from).firstChar) + At(to - 1).text.size() + 1);
+    for (qint64 id = from; id < to; ++id) {
+        text += Line(id);
         text += u'\n';
     }
     return text;
@@ -108,30 +161,52 @@ QString LogLines::TextBetween(LogPosition from, LogPosition to) const {
     return text;
 }
 
-qint64 LogLines::SegmentCount() const {
+qsizetype LogLines::OffsetOf(LogPosition position) const {
     if (lines_.empty())
         return 0;
-    return SegmentIndex(EndLine() - 1, 0) + SegmentsIn(lines_.back().text.size());
+    position = Clamped(position);
+    return qsizetype(At(position.line).firstChar - lines_.front().firstChar) + position.offset;
 }
 
-qint64 LogLines::SegmentIndex(qint64 line, qsizetype segment) const {
-    return lines_[std::size_t(line - base_)].firstSegment - lines_.front().firstSegment + segment;
-}
-
-qint64 LogLines::LineOfSegment(qint64 index) const {
-    const qint64 wanted = lines_.front().firstSegment + index;
+LogPosition LogLines::PositionAt(qsizetype offset) const {
+    if (lines_.empty() || offset <= 0)
+        return Start();
+    if (offset >= length_)
+        return End();
+    const qint64 wanted = lines_.front().firstChar + offset;
     const auto after =
         std::upper_bound(lines_.begin(), lines_.end(), wanted,
-                         [](qint64 value, const Entry& entry) { return value < entry.firstSegment; });
-    return base_ + qint64(after - lines_.begin()) - 1;
+                         [](qint64 value, const LineRecord& record) { return value < record.firstChar; });
+    const auto line = after - 1;
+    // An offset on a line break stays at the end of the line it ends.
+    return {base_ + qint64(line - lines_.begin()), qsizetype(wanted - line->firstChar)};
 }
 
-qsizetype LogLines::SegmentStart(qint64 line, qsizetype segment) const {
-    const QString& text = Line(line);
-    const qsizetype start = std::min(segment * kSegmentLength, text.size());
-    if (start > 0 && start < text.size() && text[start].isLowSurrogate() && text[start - 1].isHighSurrogate())
-        return start - 1;
-    return start;
+qint64 LogLines::UnitIndex(LogPosition position) const {
+    if (lines_.empty())
+        return 0;
+    position = Clamped(position);
+    return At(position.line).firstUnit - lines_.front().firstUnit + position.offset / kScrollUnitLength;
+}
+
+qint64 LogLines::LineOfUnit(qint64 index) const {
+    if (lines_.empty())
+        return base_;
+    const qint64 wanted = lines_.front().firstUnit + index;
+    const auto after =
+        std::upper_bound(lines_.begin(), lines_.end(), wanted,
+                         [](qint64 value, const LineRecord& record) { return value < record.firstUnit; });
+    return base_ + qMax<qint64>(0, qint64(after - lines_.begin()) - 1);
+}
+
+void LogLines::KeepDropped(bool keep) {
+    keepDropped_ = keep;
+    if (!keep)
+        dropped_.clear();
+}
+
+std::vector<DroppedLine> LogLines::TakeDropped() {
+    return std::exchange(dropped_, {});
 }
 
 } // namespace platform

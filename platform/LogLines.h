@@ -4,6 +4,7 @@
 #include <QtGlobal>
 #include <compare>
 #include <deque>
+#include <vector>
 
 namespace platform {
 
@@ -15,9 +16,15 @@ struct LogPosition {
     auto operator<=>(const LogPosition&) const = default;
 };
 
+// A line the bound dropped, with the id it had.
+struct DroppedLine {
+    qint64 id = 0;
+    QString text;
+};
+
 // The text of the log box: its lines, oldest first, with running totals, bounded in memory.
-// Long lines are cut, for display only, into segments of a fixed length, so that wrapping one
-// never touches more than a segment at a time; the scroll bar counts segments.
+// Each append is one entry of one or more lines; a line knows whether it starts an entry, so that
+// a line a peer sent after a line break can never pass for an entry of its own.
 class LogLines {
 public:
     // The bound on what is kept: the text as UTF-16 (two bytes a code unit, line breaks
@@ -25,12 +32,15 @@ public:
     // is bounded too. An endless flood would otherwise exhaust memory and end the program.
     static constexpr qint64 kDefaultMaxBytes = qint64(64) * 1024 * 1024;
     static constexpr qint64 kLineBytes = 64;
-    static constexpr qsizetype kSegmentLength = 1024;
+    // The scroll bar counts a line as one step per this many characters, at least one: knowing
+    // the wrapped height of every line would mean laying out all the kept text.
+    static constexpr qsizetype kScrollUnitLength = 1024;
     // Stands in place of the first line that was dropped to keep within the bound.
     static QString DroppedMarker();
 
-    // Adds the text as a new last line, or several where it holds line breaks. Returns whether
-    // older lines were dropped to stay within the bound.
+    // Adds the text as one entry: a new last line, or several where it holds line breaks. CR LF,
+    // a lone CR and LF are each one line break. Returns whether older lines were dropped to stay
+    // within the bound.
     bool Append(const QString& text);
     void Clear();
     void SetMaxBytes(qint64 maxBytes);
@@ -39,43 +49,60 @@ public:
     qint64 FirstLine() const { return base_; }
     qint64 EndLine() const { return base_ + qint64(lines_.size()); }
     qint64 LineCount() const { return qint64(lines_.size()); }
-    const QString& Line(qint64 id) const { return lines_[std::size_t(id - base_)].text; }
+    const QString& Line(qint64 id) const { return At(id).text; }
+    // False for the second and later lines of an entry, also when the entry's first line was dropped.
+    bool StartsEntry(qint64 id) const { return At(id).startsEntry; }
+    bool HasMarker() const { return hasMarker_; }
 
     // Text() is every kept line followed by a line break; Length() is its size.
     qsizetype Length() const { return length_; }
-    QString Text() const;
+    QString Text() const { return LinesText(FirstLine(), EndLine()); }
+    // The lines [from, to), each followed by a line break.
+    QString LinesText(qint64 from, qint64 to) const;
     QString TextBetween(LogPosition from, LogPosition to) const;
     LogPosition Start() const { return {base_, 0}; }
     LogPosition End() const;
     LogPosition Clamped(LogPosition position) const;
+    // Between places and character offsets into Text(); the line break after a line is the
+    // offset one past its last character.
+    qsizetype OffsetOf(LogPosition position) const;
+    LogPosition PositionAt(qsizetype offset) const;
 
-    // Segments of all kept lines, counted from 0 at the first kept line.
-    qint64 SegmentCount() const;
-    qint64 SegmentIndex(qint64 line, qsizetype segment) const;
-    qint64 LineOfSegment(qint64 index) const;
-    qsizetype SegmentsOf(qint64 line) const { return SegmentsIn(Line(line).size()); }
-    // Start of a segment in its line; segments never split a surrogate pair.
-    qsizetype SegmentStart(qint64 line, qsizetype segment) const;
+    // Scroll units of all kept lines, counted from 0 at the first kept line.
+    qint64 UnitIndex(LogPosition position) const;
+    qint64 LineOfUnit(qint64 index) const;
+
+    // While kept, the lines the bound drops are handed out by TakeDropped() instead of being
+    // freed at once, so that a screen reader can be told what went.
+    void KeepDropped(bool keep);
+    std::vector<DroppedLine> TakeDropped();
 
 private:
-    struct Entry {
+    struct LineRecord {
         QString text;
-        qint64 firstSegment = 0; // running total, counted from the first line ever kept
+        qint64 firstUnit = 0; // running totals, counted from the first line ever kept
+        qint64 firstChar = 0;
+        // The first line of an entry; what is known of the entry as a whole (who sent it, when)
+        // belongs with it.
+        bool startsEntry = true;
     };
 
-    static qsizetype SegmentsIn(qsizetype size) {
-        return qMax<qsizetype>(1, (size + kSegmentLength - 1) / kSegmentLength);
+    static qsizetype UnitsIn(qsizetype size) {
+        return qMax<qsizetype>(1, (size + kScrollUnitLength - 1) / kScrollUnitLength);
     }
-    void Push(QString line);
+    const LineRecord& At(qint64 id) const { return lines_[std::size_t(id - base_)]; }
+    void Push(QString line, bool startsEntry);
     void PopFront();
     bool DropOldest();
     qint64 Bytes() const { return qint64(length_) * 2 + qint64(lines_.size()) * kLineBytes; }
 
-    std::deque<Entry> lines_;
+    std::deque<LineRecord> lines_;
     qint64 base_ = 0;
     qsizetype length_ = 0;
     qint64 maxBytes_ = kDefaultMaxBytes;
     bool hasMarker_ = false;
+    bool keepDropped_ = false;
+    std::vector<DroppedLine> dropped_;
 };
 
 } // namespace platform

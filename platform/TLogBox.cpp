@@ -1,6 +1,7 @@
 #include "TLogBox.h"
 
 #include "HandlerGuard.h"
+#include "LogAccessible.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,8 +14,8 @@
 #include <algorithm>
 #include <climits>
 
-// How the scroll bar maps to the text: it counts segments (a short line is one segment, a long
-// one a segment per fixed number of characters), not wrapped rows, because knowing every line's
+// How the scroll bar maps to the text: it counts scroll units (a short line is one unit, a long
+// one a unit per fixed number of characters), not wrapped rows, because knowing every line's
 // wrapped height would mean laying out all the kept text. Wheel, arrow keys and pages move by
 // wrapped rows; only the thumb's size and place are approximate when lines wrap.
 
@@ -22,6 +23,7 @@ namespace platform {
 
 TLogBox::TLogBox(QWidget* parent)
     : QAbstractScrollArea(parent) {
+    LogAccessible::Install();
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
@@ -29,6 +31,8 @@ TLogBox::TLogBox(QWidget* parent)
     viewport()->setBackgroundRole(QPalette::Base);
     refreshTimer_.setSingleShot(true);
     connect(&refreshTimer_, &QTimer::timeout, this, Guarded([this] { Refresh(); }));
+    wrapTimer_.setSingleShot(true);
+    connect(&wrapTimer_, &QTimer::timeout, this, Guarded([this] { WrapInBackground(); }));
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int value) { HandlerGuard::Run([this, value] { ScrollBarMoved(value); }); });
     sinceRefresh_.start();
@@ -36,15 +40,15 @@ TLogBox::TLogBox(QWidget* parent)
 }
 
 void TLogBox::AppendLine(const QString& text) {
-    if (lines_.Append(text))
-        layouts_.Clear(); // the marker line took the id of a dropped line
+    lines_.Append(text);
+    appended_ = true;
     ScheduleRefresh();
 }
 
 void TLogBox::Clear() {
+    announcer_.AnnounceClearing();
     lines_.Clear();
-    layouts_.Clear();
-    top_ = {lines_.FirstLine(), 0, 0};
+    top_ = {lines_.FirstLine(), 0};
     anchor_ = cursor_ = lines_.Start();
     following_ = true;
     ScheduleRefresh();
@@ -69,7 +73,6 @@ void TLogBox::Flush() {
 
 void TLogBox::SetMaxBytes(qint64 maxBytes) {
     lines_.SetMaxBytes(maxBytes);
-    layouts_.Clear();
     ScheduleRefresh();
 }
 
@@ -83,9 +86,7 @@ QString TLogBox::SelectedText() const {
 }
 
 void TLogBox::SelectAll() {
-    anchor_ = lines_.Start();
-    cursor_ = lines_.End();
-    viewport()->update();
+    SetSelection(lines_.Start(), lines_.End());
 }
 
 void TLogBox::CopySelection() {
@@ -101,13 +102,17 @@ void TLogBox::ScheduleRefresh() {
 
 void TLogBox::Refresh() {
     sinceRefresh_.restart();
+    announcer_.Announce();
     top_ = following_ ? Bottom() : Clamped(top_);
     SyncScrollBar();
     viewport()->update();
+    // While entries keep coming a view that follows them moves on: a very long line in it is
+    // wrapped on once it rests.
+    WrapRowsInView(std::exchange(appended_, false) && following_ ? kWrapRestMs : 0);
 }
 
 void TLogBox::ResetLayouts() {
-    layouts_.Reset(font(), viewport(), viewport()->width() - 2 * kMargin);
+    rows_.Reset(font(), viewport(), viewport()->width() - 2 * kMargin);
 }
 
 void TLogBox::SyncScrollBar() {
@@ -118,9 +123,9 @@ void TLogBox::SyncScrollBar() {
         bar->setRange(0, 0);
         return;
     }
-    const RowPosition bottom = Bottom();
-    bar->setRange(0, int(qMin<qint64>(INT_MAX, lines_.SegmentIndex(bottom.line, bottom.segment))));
-    bar->setValue(int(qMin<qint64>(INT_MAX, lines_.SegmentIndex(top_.line, top_.segment))));
+    const LogRow bottom = Bottom();
+    bar->setRange(0, int(qMin<qint64>(INT_MAX, lines_.UnitIndex({bottom.line, bottom.start}))));
+    bar->setValue(int(qMin<qint64>(INT_MAX, lines_.UnitIndex({top_.line, top_.start}))));
 }
 
 void TLogBox::ScrollBarMoved(int value) {
@@ -130,112 +135,157 @@ void TLogBox::ScrollBarMoved(int value) {
         ScrollTo(Bottom());
         return;
     }
-    const qint64 line = lines_.LineOfSegment(value);
-    ScrollTo({line, qsizetype(value - lines_.SegmentIndex(line, 0)), 0});
+    const qint64 line = lines_.LineOfUnit(value);
+    const qint64 unitsIn = value - lines_.UnitIndex({line, 0});
+    ScrollTo(rows_.RowAt(line, unitsIn * LogLines::kScrollUnitLength));
 }
 
 void TLogBox::ScrollByRows(int rows) {
     if (lines_.LineCount() == 0)
         return;
-    RowPosition position = Clamped(top_);
-    for (; rows > 0 && StepForward(position); --rows) {
+    LogRow row = Clamped(top_);
+    for (; rows > 0 && rows_.Next(row); --rows) {
     }
-    for (; rows < 0 && StepBack(position); ++rows) {
+    for (; rows < 0 && rows_.Previous(row); ++rows) {
     }
-    ScrollTo(position);
+    ScrollTo(row);
 }
 
 // A scroll that the user makes: reaching the bottom resumes following the newest line.
-void TLogBox::ScrollTo(RowPosition top) {
+void TLogBox::ScrollTo(LogRow top) {
     top_ = Clamped(top);
     following_ = lines_.LineCount() == 0 || top_ == Bottom();
     SyncScrollBar();
     viewport()->update();
+    WrapRowsInView(0);
 }
 
-LogLayoutCache::Layout TLogBox::LayoutOf(const RowPosition& position) {
-    return layouts_.At(lines_, position.line, position.segment);
-}
-
-int TLogBox::RowsOf(const RowPosition& position) {
-    return qMax(1, LayoutOf(position)->lineCount());
-}
-
-bool TLogBox::StepForward(RowPosition& position) {
-    if (position.row + 1 < RowsOf(position)) {
-        ++position.row;
-    } else if (position.segment + 1 < lines_.SegmentsOf(position.line)) {
-        position = {position.line, position.segment + 1, 0};
-    } else if (position.line + 1 < lines_.EndLine()) {
-        position = {position.line + 1, 0, 0};
-    } else {
-        return false;
+// Very long lines in view are wrapped on exactly, a slice at a time between other events, until
+// their rows no longer depend on an anchor (see LogRows).
+void TLogBox::WrapRowsInView(int delayMs) {
+    if (lines_.LineCount() == 0 || (wrapTimer_.isActive() && delayMs == 0))
+        return;
+    const qint64 last = LastLineInView();
+    for (qint64 line = top_.line; line <= last; ++line) {
+        if (!rows_.IsWrapped(line)) {
+            wrapTimer_.start(delayMs);
+            return;
+        }
     }
-    return true;
 }
 
-bool TLogBox::StepBack(RowPosition& position) {
-    if (position.row > 0) {
-        --position.row;
-        return true;
+void TLogBox::WrapInBackground() {
+    QElapsedTimer slice;
+    slice.start();
+    const qint64 last = LastLineInView();
+    bool more = false;
+    for (qint64 line = top_.line; line <= last && !more; ++line) {
+        while (!rows_.IsWrapped(line) && slice.elapsed() < kWrapSliceMs)
+            rows_.WrapFurther(line);
+        more = !rows_.IsWrapped(line);
     }
-    if (position.segment > 0) {
-        position = {position.line, position.segment - 1, 0};
-    } else if (position.line > lines_.FirstLine()) {
-        position = {position.line - 1, lines_.SegmentsOf(position.line - 1) - 1, 0};
-    } else {
-        return false;
+    // A pause as long as the slice leaves at least half of the time to everything else.
+    if (more)
+        wrapTimer_.start(kWrapSliceMs);
+    // The rows in view settle as the exact wrap passes their anchors.
+    ScheduleRefresh();
+}
+
+void TLogBox::VisitRowsInView(const RowVisitor& visit) {
+    if (lines_.LineCount() == 0)
+        return;
+    LogRow row = Clamped(top_);
+    for (qreal top = 0;;) {
+        const LogRows::Placed placed = rows_.Place(row.line, row.start);
+        if (!visit(placed, top))
+            return;
+        top += placed.Row().height();
+        if (top >= viewport()->height() || !rows_.Next(row))
+            return;
     }
-    position.row = RowsOf(position) - 1;
-    return true;
 }
 
 // The top row that shows the newest row at the bottom of the view: found by laying out rows
 // backwards from the end, so its cost is the rows in view, whatever the length of the text.
-TLogBox::RowPosition TLogBox::Bottom() {
+LogRow TLogBox::Bottom() {
     if (lines_.LineCount() == 0)
-        return {lines_.FirstLine(), 0, 0};
-    const qint64 last = lines_.EndLine() - 1;
-    RowPosition position{last, lines_.SegmentsOf(last) - 1, 0};
-    position.row = RowsOf(position) - 1;
-    RowPosition best = position;
+        return {lines_.FirstLine(), 0};
+    LogRow row = rows_.Last();
+    LogRow best = row;
     qreal used = 0;
     do {
-        used += LayoutOf(position)->lineAt(position.row).height();
+        used += rows_.Place(row.line, row.start).Row().height();
         if (used > viewport()->height())
             break;
-        best = position;
-    } while (StepBack(position));
+        best = row;
+    } while (rows_.Previous(row));
     return best;
 }
 
-TLogBox::RowPosition TLogBox::Clamped(RowPosition position) {
-    if (lines_.LineCount() == 0 || position.line < lines_.FirstLine())
-        return {lines_.FirstLine(), 0, 0};
-    const RowPosition bottom = Bottom();
-    if (position.line >= lines_.EndLine())
+LogRow TLogBox::Clamped(LogRow row) {
+    if (lines_.LineCount() == 0 || row.line < lines_.FirstLine())
+        return {lines_.FirstLine(), 0};
+    const LogRow bottom = Bottom();
+    if (row.line >= lines_.EndLine())
         return bottom;
-    position.segment = qMin(position.segment, lines_.SegmentsOf(position.line) - 1);
-    position.row = qMin(position.row, RowsOf(position) - 1);
-    return qMin(position, bottom);
+    return qMin(rows_.RowAt(row.line, row.start), bottom);
 }
 
 int TLogBox::VisibleRows() const {
     return qMax(1, viewport()->height() / qMax(1, fontMetrics().lineSpacing()));
 }
 
-QList<QTextLayout::FormatRange> TLogBox::SelectionIn(const RowPosition& position) const {
+qint64 TLogBox::LastLineInView() {
+    qint64 last = top_.line;
+    VisitRowsInView([&last](const LogRows::Placed& placed, qreal) {
+        last = placed.chunk.line;
+        return true;
+    });
+    return last;
+}
+
+std::pair<qsizetype, qsizetype> TLogBox::RowAround(qsizetype offset) {
+    if (lines_.LineCount() == 0)
+        return {0, 0};
+    const LogPosition position = lines_.PositionAt(offset);
+    const LogRow row = rows_.RowAt(position.line, position.offset);
+    LogRow next = row;
+    const bool rowEndsInLine = rows_.Next(next) && next.line == row.line;
+    const LogPosition end = rowEndsInLine ? LogPosition{row.line, next.start} : LogPosition{row.line + 1, 0};
+    const qsizetype endOffset = end.line < lines_.EndLine() ? lines_.OffsetOf(end) : lines_.Length();
+    return {lines_.OffsetOf({row.line, row.start}), endOffset};
+}
+
+QRectF TLogBox::CharacterRect(qsizetype offset) {
+    const LogPosition position = lines_.PositionAt(offset);
+    QRectF rect;
+    VisitRowsInView([&](const LogRows::Placed& placed, qreal top) {
+        const QTextLine row = placed.Row();
+        const qsizetype at = position.offset - placed.chunk.start;
+        const qsizetype rowEnd = row.textStart() + row.textLength();
+        // The place after a row's last character is the next row's first, but at the line's end.
+        const bool endsLine = placed.chunk.start + rowEnd == lines_.Line(position.line).size();
+        if (placed.chunk.line != position.line || at < row.textStart() || at > rowEnd ||
+            (at == rowEnd && !endsLine))
+            return placed.chunk.line <= position.line;
+        const qreal left = row.cursorToX(int(at));
+        const qreal right = at < rowEnd ? row.cursorToX(int(at + 1)) : left;
+        rect = QRectF(kMargin + qMin(left, right), top, qAbs(right - left), row.height());
+        return false;
+    });
+    return rect;
+}
+
+QList<QTextLayout::FormatRange> TLogBox::SelectionIn(const LogChunk& chunk) const {
     const auto [from, to] = std::minmax(anchor_, cursor_);
-    if (from == to || position.line < from.line || position.line > to.line)
+    if (from == to || chunk.line < from.line || chunk.line > to.line)
         return {};
-    const qsizetype start = lines_.SegmentStart(position.line, position.segment);
-    const qsizetype end = lines_.SegmentStart(position.line, position.segment + 1);
-    const qsizetype selectedFrom = qMax(start, position.line == from.line ? from.offset : 0);
-    const qsizetype selectedTo = qMin(end, position.line == to.line ? to.offset : end);
+    const qsizetype selectedFrom = qMax(chunk.start, chunk.line == from.line ? from.offset : 0);
+    const qsizetype selectedTo = qMin(chunk.layoutEnd, chunk.line == to.line ? to.offset : chunk.layoutEnd);
     if (selectedTo <= selectedFrom)
         return {};
     QTextLayout::FormatRange range;
-    range.start = int(selectedFrom - start);
+    range.start = int(selectedFrom - chunk.start);
     range.length = int(selectedTo - selectedFrom);
     range.format.setBackground(palette().brush(QPalette::Highlight));
     range.format.setForeground(palette().brush(QPalette::HighlightedText));
@@ -243,22 +293,17 @@ QList<QTextLayout::FormatRange> TLogBox::SelectionIn(const RowPosition& position
 }
 
 void TLogBox::paintEvent(QPaintEvent*) {
-    if (lines_.LineCount() == 0)
-        return;
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::Text));
-    const QRectF clip = viewport()->rect();
-    RowPosition position = Clamped(top_);
-    qreal y = -LayoutOf(position)->lineAt(position.row).y();
-    for (;;) {
-        const LogLayoutCache::Layout layout = LayoutOf(position);
-        layout->draw(&painter, QPointF(kMargin, y), SelectionIn(position), clip);
-        const QTextLine lastRow = layout->lineAt(layout->lineCount() - 1);
-        y += lastRow.y() + lastRow.height();
-        position.row = RowsOf(position) - 1;
-        if (y >= clip.height() || !StepForward(position))
-            break;
-    }
+    const qreal width = viewport()->width();
+    VisitRowsInView([&](const LogRows::Placed& placed, qreal top) {
+        // Only this row of the piece: the piece's last laid-out row may belong to the next one.
+        const QTextLine row = placed.Row();
+        const QRectF band(0, top, width, row.height());
+        painter.setClipRect(band);
+        placed.layout->draw(&painter, QPointF(kMargin, top - row.y()), SelectionIn(placed.chunk), band);
+        return true;
+    });
 }
 
 void TLogBox::resizeEvent(QResizeEvent* event) {
@@ -282,7 +327,7 @@ void TLogBox::keyPressEvent(QKeyEvent* event) {
         else if (event->matches(QKeySequence::SelectAll))
             SelectAll();
         else if (event->matches(QKeySequence::MoveToStartOfDocument))
-            ScrollTo({lines_.FirstLine(), 0, 0});
+            ScrollTo({lines_.FirstLine(), 0});
         else if (event->matches(QKeySequence::MoveToEndOfDocument))
             ScrollTo(Bottom());
         else if (event->matches(QKeySequence::MoveToPreviousPage))
@@ -307,19 +352,13 @@ void TLogBox::wheelEvent(QWheelEvent* event) {
 }
 
 LogPosition TLogBox::HitTest(const QPoint& point) {
-    if (lines_.LineCount() == 0)
-        return lines_.Start();
-    qreal y = 0;
-    for (RowPosition position = Clamped(top_);;) {
-        const QTextLine row = LayoutOf(position)->lineAt(position.row);
-        RowPosition next = position;
-        if (point.y() < y + row.height() || !StepForward(next)) {
-            const int offset = row.xToCursor(point.x() - kMargin);
-            return {position.line, lines_.SegmentStart(position.line, position.segment) + offset};
-        }
-        y += row.height();
-        position = next;
-    }
+    LogPosition hit = lines_.Start();
+    VisitRowsInView([&](const LogRows::Placed& placed, qreal top) {
+        const QTextLine row = placed.Row();
+        hit = {placed.chunk.line, placed.chunk.start + row.xToCursor(point.x() - kMargin)};
+        return point.y() >= top + row.height();
+    });
+    return hit;
 }
 
 // Dragging past the top or bottom edge scrolls a row per move, so a selection can grow past the
@@ -330,8 +369,14 @@ void TLogBox::SelectTo(const QPoint& point) {
         ScrollByRows(-1);
     else if (point.y() > area.bottom())
         ScrollByRows(1);
-    cursor_ = HitTest(QPoint(std::clamp(point.x(), area.left(), area.right()),
-                             std::clamp(point.y(), area.top(), area.bottom())));
+    const LogPosition hit = HitTest(QPoint(std::clamp(point.x(), area.left(), area.right()),
+                                           std::clamp(point.y(), area.top(), area.bottom())));
+    SetSelection(anchor_, hit);
+}
+
+void TLogBox::SetSelection(LogPosition anchor, LogPosition cursor) {
+    anchor_ = anchor;
+    cursor_ = cursor;
     viewport()->update();
 }
 

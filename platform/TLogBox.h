@@ -1,19 +1,24 @@
 #pragma once
 
-#include "LogLayoutCache.h"
+#include "LogAnnouncer.h"
 #include "LogLines.h"
+#include "LogRows.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
-#include <compare>
+#include <functional>
+#include <utility>
 
 namespace platform {
 
-// The log box: a read-only, scrollable list of appended lines that wraps words at its width.
-// The user can scroll, select and copy, but not edit. Users of the box rely only on the members
-// declared here (and QWidget's): its inner workings are free to change for speed.
+// The log box: a read-only, scrollable list of appended entries that wraps words at its width like
+// a text box. The first row of each entry meets the left margin; every later row of it, wrapped or
+// after a line break in the text, is indented, so that nothing a peer sends can pass for an entry of
+// its own. The user can scroll, select and copy, but not edit; a screen reader reads the text and
+// hears each new entry. Users of the box rely only on the members declared here (and QWidget's):
+// its inner workings are free to change for speed.
 //
 // Appends go to the kept text at once; the screen catches up at most once per frame, laying out
 // only the rows in view. The view follows the newest line unless the user has scrolled up.
@@ -22,8 +27,8 @@ class TLogBox : public QAbstractScrollArea {
 public:
     explicit TLogBox(QWidget* parent = nullptr);
 
-    // Adds text as a new last line; line breaks inside it show as several lines. Appends made in
-    // one pass of the event loop reach the screen together.
+    // Adds text as one entry on a new last line; line breaks inside it (CR LF, CR or LF) show as
+    // several lines. Appends made in one pass of the event loop reach the screen together.
     void AppendLine(const QString& text);
     void Clear();
     // Everything appended and still kept: each line followed by a line break.
@@ -53,15 +58,15 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    // The first row on screen: a row of a segment of a line.
-    struct RowPosition {
-        qint64 line = 0;
-        qsizetype segment = 0;
-        int row = 0;
-        auto operator<=>(const RowPosition&) const = default;
-    };
+    friend class LogAccessible;
+
+    // Called with each row in view and its top in the viewport, from the top down, until it
+    // returns false or the view is full.
+    using RowVisitor = std::function<bool(const LogRows::Placed& row, qreal top)>;
 
     static constexpr int kFrameMs = 16;
+    static constexpr int kWrapSliceMs = 4;
+    static constexpr int kWrapRestMs = 100;
     static constexpr int kMargin = 2;
 
     void ScheduleRefresh();
@@ -70,31 +75,41 @@ private:
     void SyncScrollBar();
     void ScrollBarMoved(int value);
     void ScrollByRows(int rows);
-    void ScrollTo(RowPosition top);
+    void ScrollTo(LogRow top);
+    void WrapInBackground();
+    void WrapRowsInView(int delayMs);
 
-    LogLayoutCache::Layout LayoutOf(const RowPosition& position);
-    int RowsOf(const RowPosition& position);
-    bool StepForward(RowPosition& position);
-    bool StepBack(RowPosition& position);
-    RowPosition Bottom();
-    RowPosition Clamped(RowPosition position);
+    void VisitRowsInView(const RowVisitor& visit);
+    LogRow Bottom();
+    LogRow Clamped(LogRow row);
     int VisibleRows() const;
+    qint64 LastLineInView();
 
-    QList<QTextLayout::FormatRange> SelectionIn(const RowPosition& position) const;
+    // For a screen reader (LogAccessible), by character offsets into Text(): the display row
+    // that holds an offset (its end takes in the line break at a line's end), and where a
+    // character is in the viewport (empty when it is out of view).
+    std::pair<qsizetype, qsizetype> RowAround(qsizetype offset);
+    QRectF CharacterRect(qsizetype offset);
+
+    QList<QTextLayout::FormatRange> SelectionIn(const LogChunk& chunk) const;
     LogPosition HitTest(const QPoint& point);
     void SelectTo(const QPoint& point);
+    void SetSelection(LogPosition anchor, LogPosition cursor);
     bool HasSelection() const { return anchor_ != cursor_; }
 
     LogLines lines_;
-    LogLayoutCache layouts_;
-    RowPosition top_;
+    LogRows rows_{lines_};
+    LogAnnouncer announcer_{this, lines_};
+    LogRow top_;
     bool following_ = true;
+    bool appended_ = false; // since the last refresh
     LogPosition anchor_;
     LogPosition cursor_;
     bool selecting_ = false;
     bool syncingScrollBar_ = false;
     int wheelRemainder_ = 0;
     QTimer refreshTimer_;
+    QTimer wrapTimer_;
     QElapsedTimer sinceRefresh_;
 };
 

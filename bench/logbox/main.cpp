@@ -3,7 +3,10 @@
 //   - short lines: "收到信息：" and 60 bytes, a batch per pass of the event loop as the socket
 //     reads deliver them, until every line is in and painted; lines per second and the worst
 //     lateness of a 10 ms timer (the longest the window could not respond);
-//   - long texts without a blank, appended once, until painted.
+//   - long texts without a blank, appended once, until painted;
+//   - the log box only: the worst stall in the seconds after a 16 MiB text, while the box wraps it
+//     on in the background and the scroll bar jumps into its middle and back to its end, as a user
+//     drags it (QPlainTextEdit does not get that far).
 // QPlainTextEdit gets fewer lines and shorter texts: its figures per line and its quadratic
 // growth are plain long before the sizes the log box takes.
 //
@@ -18,6 +21,7 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
@@ -151,6 +155,27 @@ void MeasureLongTexts(const std::vector<std::size_t>& logBoxSizes,
     }
 }
 
+// The worst stall over a few seconds after the text is shown: the background wrapping of the rows
+// in view, a jump to the middle of the text after one second, back to its end after two.
+void MeasureAfterLongText(std::size_t bytes) {
+    constexpr int kJumpMs = 1000;
+    constexpr int kWindowMs = 3000;
+    platform::TLogBox box;
+    Show(box);
+    box.AppendLine(LongText(bytes));
+    box.Flush();
+    QApplication::processEvents();
+    QScrollBar* bar = box.verticalScrollBar();
+    bench::LatenessProbe probe;
+    probe.Start();
+    QTimer::singleShot(kJumpMs, [bar] { bar->setValue(bar->maximum() / 2); });
+    QTimer::singleShot(2 * kJumpMs, [bar] { bar->setValue(bar->maximum()); });
+    bench::WaitUntil([] { return false; }, kWindowMs);
+    probe.Stop();
+    std::printf("| %-15s | %9.3f MiB, wrapping, jumps | %8.3f s | %27s | %8.1f ms |\n", "TLogBox",
+                double(bytes) / (1 << 20), kWindowMs / 1000.0, "", probe.WorstMs());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -169,5 +194,6 @@ int main(int argc, char** argv) {
     MeasureLongTexts(
         small ? std::vector<std::size_t>{KiB * KiB} : std::vector<std::size_t>{KiB * KiB, 16 * KiB * KiB},
         small ? std::vector<std::size_t>{16 * KiB} : std::vector<std::size_t>{16 * KiB, 64 * KiB, 256 * KiB});
+    MeasureAfterLongText(small ? KiB * KiB : 16 * KiB * KiB);
     return 0;
 }

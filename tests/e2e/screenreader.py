@@ -1,8 +1,13 @@
 """Prints, as JSON, what a screen reader is told about one running program.
 
 Usage: screenreader.py [application-name]. Without a name it only checks that the accessibility
-registry answers. Each object is listed in tree order with its depth, role, name, text (for objects
-that carry text), whether it is enabled and focusable, and its top left corner within its window.
+registry answers. Each object is listed in tree order with its depth, role, name, text and caret
+offset (for objects that carry text), whether it is enabled and focusable, and its top left corner
+within its window.
+
+Usage: screenreader.py --watch application-name. Prints {"ready": true} once it listens, then one
+line of JSON for each text a screen reader hears inserted into an object of that program (what
+Orca speaks for a log that grows): role, name, position and the text. It runs until it is killed.
 """
 
 import json
@@ -12,11 +17,12 @@ import pyatspi
 
 
 def text_of(accessible):
+    """The text and the caret offset, or (None, None) for objects that carry no text."""
     try:
         text = accessible.queryText()
     except NotImplementedError:
-        return None
-    return text.getText(0, -1)
+        return None, None
+    return text.getText(0, -1), text.caretOffset
 
 
 def place_of(accessible):
@@ -30,11 +36,13 @@ def place_of(accessible):
 
 def walk(accessible, depth, out):
     states = accessible.getState()
+    text, caret = text_of(accessible)
     out.append({
         "depth": depth,
         "role": accessible.getRoleName(),
         "name": accessible.name,
-        "text": text_of(accessible),
+        "text": text,
+        "caret": caret,
         "enabled": states.contains(pyatspi.STATE_ENABLED),
         "focusable": states.contains(pyatspi.STATE_FOCUSABLE),
         "showing": states.contains(pyatspi.STATE_SHOWING),
@@ -45,7 +53,26 @@ def walk(accessible, depth, out):
             walk(child, depth + 1, out)
 
 
+def watch(wanted):
+    def heard(event):
+        try:
+            if event.source.getApplication().name != wanted:
+                return
+            line = {"role": event.source.getRoleName(), "name": event.source.name, "position": event.detail1,
+                    "text": event.any_data}
+        except Exception:  # the object went while the event was on its way
+            return
+        print(json.dumps(line, ensure_ascii=False), flush=True)
+
+    pyatspi.Registry.registerEventListener(heard, "object:text-changed:insert")
+    print(json.dumps({"ready": True}), flush=True)
+    pyatspi.Registry.start()
+
+
 def main():
+    if len(sys.argv) > 2 and sys.argv[1] == "--watch":
+        watch(sys.argv[2])
+        return
     desktop = pyatspi.Registry.getDesktop(0)
     wanted = sys.argv[1] if len(sys.argv) > 1 else None
     out = []

@@ -82,15 +82,27 @@ class ProgramWindow:
                 return o["enabled"]
         raise AssertionError(f"no button {caption!r}")
 
-    def copy_log(self, log_place):
+    def log_object(self):
+        """The log as a screen reader lists it, found by the name its label gives it."""
+        for o in self.objects():
+            if o["role"] == "text" and o["name"] == self.LOG_NAME:
+                return o
+        return None
+
+    def log(self):
+        """The log's text as a screen reader reads it: each line followed by a line break."""
+        found = self.log_object()
+        return found["text"] if found else None
+
+    def wait_log(self, lines, timeout=STEP_TIMEOUT):
+        """Waits until a screen reader reads these lines in the log."""
+        self._wait_equal("log", self.log, "".join(line + "\n" for line in lines), timeout)
+
+    def copy_log(self):
         """Selects the whole log and copies it, as a person would, and returns the clipboard."""
-        self.click(log_place)
+        self.click(self.LOG)
         self.window.key("ctrl+a", "ctrl+c")
         return self.desktop.clipboard_text()
-
-    def wait_log(self, log_place, lines, timeout=STEP_TIMEOUT):
-        """Waits until the log holds these lines (a copy takes no line break after the last)."""
-        self._wait_equal("log", lambda: self.copy_log(log_place), "\n".join(lines), timeout)
 
     def type_into(self, box_place, text):
         self.click(box_place)
@@ -109,6 +121,7 @@ class Server(ProgramWindow):
     EXIT = centre(67, 2, 66, 23)
     SEND = centre(133, 2, 60, 23)
     LOG = centre(222 + 6, 30 + 21, 300, 145)
+    LOG_NAME = "接收到的文本："
     SEND_BOX = centre(222 + 6, 30 + 186, 300, 64)
     DIALOG_SIZE = (376, 135)
     DIALOG_OK = centre(114, 98 + 9, 64, 19)
@@ -143,11 +156,6 @@ class Server(ProgramWindow):
     def wait_clients(self, expected, timeout=STEP_TIMEOUT):
         self._wait_equal("client list", self.clients, expected, timeout)
 
-    def log(self):
-        return self.copy_log(self.LOG)
-
-    def wait_log(self, lines, timeout=STEP_TIMEOUT):
-        super().wait_log(self.LOG, lines, timeout)
 
 
 class Client(ProgramWindow):
@@ -158,6 +166,7 @@ class Client(ProgramWindow):
     SEND = centre(148, 2, 65, 30)
     EXIT = centre(213, 2, 65, 30)
     LOG = centre(3, 37 + 24, 300, 238)
+    LOG_NAME = "接收到的信息："
     SEND_BOX = centre(311 + 3, 37 + 24, 300, 238)
     DIALOG_SIZE = (420, 163)
     DIALOG_HOST = centre(165, 6 + 27, 127, 21)
@@ -185,8 +194,3 @@ class Client(ProgramWindow):
         dialog.wait_hidden()
         self.wait_status("和服务器已经建立连接！")
 
-    def log(self):
-        return self.copy_log(self.LOG)
-
-    def wait_log(self, lines, timeout=STEP_TIMEOUT):
-        super().wait_log(self.LOG, lines, timeout)

@@ -31,7 +31,8 @@ private slots:
     void boundDropsOldestLines_data();
     void boundDropsOldestLines();
     void defaultBoundIs64MiBOfText();
-    void segmentsNeverSplitACharacter();
+    void entriesKnowTheirFirstLine_data();
+    void entriesKnowTheirFirstLine();
 };
 
 void LogTextTest::appendedTextIsKeptExactly_data() {
@@ -50,7 +51,8 @@ void LogTextTest::appendedTextIsKeptExactly_data() {
         << qint64(4);
     QTest::newRow("text ending in a break") << QStringList{"a\n", "b"} << "a\n\nb\n" << qint64(3);
     QTest::newRow("only breaks") << QStringList{"\n\n"} << "\n\n\n" << qint64(3);
-    QTest::newRow("carriage returns kept") << QStringList{"a\r\nb\r"} << "a\r\nb\r\n" << qint64(2);
+    QTest::newRow("CR LF, lone CR and LF each one break") << QStringList{"a\r\nb\rc\nd"} << "a\nb\nc\nd\n"
+                                                          << qint64(4);
     QTest::newRow("markup stays literal")
         << QStringList{"<b>x</b> <img src=x> &amp; %s%n"} << "<b>x</b> <img src=x> &amp; %s%n\n"
         << qint64(1);
@@ -164,21 +166,39 @@ void LogTextTest::defaultBoundIs64MiBOfText() {
     QCOMPARE(box.LineCount(), 1 + 31 + 1);
 }
 
-// Long lines are shown in segments; a character made of two code units stays in one segment.
-void LogTextTest::segmentsNeverSplitACharacter() {
-    const QString pair = QStringLiteral("😀");
-    QString line = Repeated(u'a', LogLines::kSegmentLength - 1) + pair + Repeated(u'b', 10);
+void LogTextTest::entriesKnowTheirFirstLine_data() {
+    QTest::addColumn<qint64>("maxBytes");
+    QTest::addColumn<QStringList>("appends");
+    QTest::addColumn<QList<bool>>("startsEntry"); // for each kept line
+
+    const qint64 unbounded = LogLines::kDefaultMaxBytes;
+    QTest::newRow("a line per entry") << unbounded << QStringList{"a", "b"} << QList<bool>{true, true};
+    QTest::newRow("a peer's line break continues its entry")
+        << unbounded << QStringList{QStringLiteral("收到信息：x\n发送信息：y"), "z"}
+        << QList<bool>{true, false, true};
+    QTest::newRow("every kind of break continues it")
+        << unbounded << QStringList{"a\r\nb\rc\nd"} << QList<bool>{true, false, false, false};
+    QTest::newRow("empty lines too") << unbounded << QStringList{"\n\n"} << QList<bool>{true, false, false};
+    // The bound drops the entry's first line: what is left still continues an entry, below the
+    // marker, which is the box's own line.
+    QTest::newRow("entry cut by the bound")
+        << (qint64(kMarker.size() + 1) * 2 + LogLines::kLineBytes) + (7 * 2 + LogLines::kLineBytes)
+        << QStringList{QStringLiteral("first\nsecond\n发送信息：")} << QList<bool>{true, false};
+}
+
+void LogTextTest::entriesKnowTheirFirstLine() {
+    QFETCH(qint64, maxBytes);
+    QFETCH(QStringList, appends);
+    QFETCH(QList<bool>, startsEntry);
+
     LogLines lines;
-    lines.Append(line);
-    const qint64 id = lines.FirstLine();
-    QCOMPARE(lines.SegmentsOf(id), 2);
-    QCOMPARE(lines.SegmentStart(id, 1), LogLines::kSegmentLength - 1);
-    QCOMPARE(lines.SegmentStart(id, 2), line.size());
-    QCOMPARE(lines.SegmentCount(), 2);
-    lines.Append("next");
-    QCOMPARE(lines.SegmentCount(), 3);
-    QCOMPARE(lines.LineOfSegment(2), id + 1);
-    QCOMPARE(lines.SegmentIndex(id + 1, 0), 2);
+    lines.SetMaxBytes(maxBytes);
+    for (const QString& append : appends)
+        lines.Append(append);
+    QList<bool> kept;
+    for (qint64 id = lines.FirstLine(); id < lines.EndLine(); ++id)
+        kept.append(lines.StartsEntry(id));
+    QCOMPARE(kept, startsEntry);
 }
 
 QTEST_MAIN(LogTextTest)

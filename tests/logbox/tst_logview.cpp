@@ -1,6 +1,7 @@
 // The log box on screen: appends batched into one repaint, following the newest line unless the
 // user has scrolled up, very long lines without blanks, and selecting and copying.
 #include "PaintCounter.h"
+#include "ShownLogBox.h"
 #include "TApplication.h"
 #include "TLogBox.h"
 
@@ -20,43 +21,6 @@ using platform::TLogBox;
 namespace {
 
 const QString kMarker = QStringLiteral("（更早的信息已删除）");
-
-// A log box at the server window's size, shown and exposed.
-struct ShownLogBox {
-    // Counts from before the box shows, so that the paint of showing it is seen.
-    ShownLogBox()
-        : paints(box.viewport()) {
-        box.resize(300, 145);
-        box.show();
-        ready = QTest::qWaitForWindowExposed(&box);
-    }
-    void AppendNumbered(int count, const QString& prefix = QStringLiteral("line ")) {
-        for (int i = 0; i < count; ++i)
-            box.AppendLine(prefix + QString::number(i));
-    }
-    QScrollBar* Bar() const { return box.verticalScrollBar(); }
-    bool AtBottom() const { return Bar()->value() == Bar()->maximum(); }
-    void Wheel(int notches) {
-        const QPointF centre = box.viewport()->rect().center();
-        QWheelEvent event(centre, box.viewport()->mapToGlobal(centre), QPoint(), QPoint(0, 120 * notches),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(box.viewport(), &event);
-    }
-    // True when some pixel of the view differs from the background: text was painted.
-    bool ShowsText() {
-        const QImage image = box.viewport()->grab().toImage();
-        const QRgb background = box.palette().color(QPalette::Base).rgb();
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (image.pixel(x, y) != background)
-                    return true;
-        return false;
-    }
-
-    TLogBox box;
-    PaintCounter paints;
-    bool ready = false;
-};
 
 } // namespace
 
@@ -245,7 +209,8 @@ void LogViewTest::selectingTheEndOfALongLine() {
     QTest::mouseMove(view, QPoint(view->width() - 1, lastRow));
     QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(view->width() - 1, lastRow));
     const QString selected = shown.box.SelectedText();
-    QVERIFY(selected.endsWith(" tail END"));
+    QVERIFY(selected.endsWith("tail END"));
+    QVERIFY(line.endsWith(selected));
     QVERIFY(selected.size() < 100);
 }
 

@@ -164,9 +164,14 @@ void tst_HostileText::shownAsPlainTextInBothLogs_data() {
         << QString();
     QTest::newRow("character cut by the close")
         << QByteArray("GB18030") << same("ab\xd6") << shown("ab") << QString(QChar::ReplacementCharacter);
+    QTest::newRow("CR LF and a lone CR break lines")
+        << QByteArray("UTF-8") << same("one\r\ntwo\rthree\r\n") << shown(QStringLiteral("one\ntwo\nthree\n"))
+        << QString();
     const QByteArray random = RandomBytes(4096);
-    QTest::newRow("random binary") << QByteArray("UTF-8") << QList<QByteArray>{random}
-                                   << shown(QStringDecoder(QStringConverter::Utf8).decode(random))
+    // The log shows CR LF and CR as line breaks, as LF.
+    QString randomShown = QStringDecoder(QStringConverter::Utf8).decode(random);
+    randomShown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    QTest::newRow("random binary") << QByteArray("UTF-8") << QList<QByteArray>{random} << shown(randomShown)
                                    << QString();
 }
 

@@ -1,0 +1,222 @@
+#include "LogAccessible.h"
+
+#include "TLogBox.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+QAccessibleInterface* CreateForLogBox(const QString& className, QObject* object) {
+    if (object == nullptr || !object->isWidgetType() ||
+        className != QLatin1String(TLogBox::staticMetaObject.className()))
+        return nullptr;
+    return new LogAccessible(static_cast<TLogBox*>(object));
+}
+
+// One line of the log on its own, so that characters, words and sentences are found in it with
+// Qt's own rules without copying the whole log for every question.
+class ParagraphText : public QAccessibleTextInterface {
+public:
+    explicit ParagraphText(QString text)
+        : text_(std::move(text)) {}
+
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override {
+        return text_.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(text_.size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = 0;
+        return {};
+    }
+
+private:
+    QString text_;
+};
+
+} // namespace
+
+void LogAccessible::Install() {
+    static const bool installed = [] {
+        QAccessible::installFactory(&CreateForLogBox);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+LogAccessible::LogAccessible(TLogBox* box)
+    : QAccessibleWidget(box, QAccessible::EditableText) {}
+
+TLogBox* LogAccessible::Box() const {
+    return static_cast<TLogBox*>(widget());
+}
+
+QAccessible::State LogAccessible::state() const {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.readOnly = true;
+    state.multiLine = true;
+    state.selectableText = true;
+    return state;
+}
+
+void* LogAccessible::interface_cast(QAccessible::InterfaceType type) {
+    if (type == QAccessible::TextInterface)
+        return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+}
+
+void LogAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const {
+    *startOffset = *endOffset = 0;
+    const TLogBox* box = Box();
+    if (selectionIndex != 0 || !box->HasSelection())
+        return;
+    const auto [from, to] = std::minmax(box->anchor_, box->cursor_);
+    *startOffset = int(box->lines_.OffsetOf(from));
+    *endOffset = int(box->lines_.OffsetOf(to));
+}
+
+int LogAccessible::selectionCount() const {
+    return Box()->HasSelection() ? 1 : 0;
+}
+
+void LogAccessible::addSelection(int startOffset, int endOffset) {
+    setSelection(0, startOffset, endOffset);
+}
+
+void LogAccessible::removeSelection(int selectionIndex) {
+    if (selectionIndex == 0)
+        Box()->SetSelection(Box()->anchor_, Box()->anchor_);
+}
+
+void LogAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
+    if (selectionIndex != 0)
+        return;
+    const LogLines& lines = Box()->lines_;
+    Box()->SetSelection(lines.PositionAt(startOffset), lines.PositionAt(endOffset));
+}
+
+// The caret stays at the newest line: the box has no caret of its own to move.
+int LogAccessible::cursorPosition() const {
+    const LogLines& lines = Box()->lines_;
+    return lines.LineCount() == 0 ? 0 : int(lines.OffsetOf({lines.EndLine() - 1, 0}));
+}
+
+void LogAccessible::setCursorPosition(int) {}
+
+QString LogAccessible::text(int startOffset, int endOffset) const {
+    const LogLines& lines = Box()->lines_;
+    if (endOffset < 0 || endOffset > lines.Length())
+        endOffset = int(lines.Length());
+    if (startOffset < 0 || startOffset >= endOffset)
+        return {};
+    const LogPosition from = lines.PositionAt(startOffset);
+    QString text = lines.TextBetween(from, lines.PositionAt(endOffset));
+    // TextBetween stops before the last line's break; the text as a whole ends with it.
+    if (endOffset == lines.Length())
+        text += u'\n';
+    return text;
+}
+
+QString LogAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                        int* startOffset, int* endOffset) const {
+    textAtOffset(offset, boundaryType, startOffset, endOffset);
+    if (*startOffset <= 0)
+        return Range(0, 0, startOffset, endOffset);
+    return textAtOffset(*startOffset - 1, boundaryType, startOffset, endOffset);
+}
+
+QString LogAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                       int* startOffset, int* endOffset) const {
+    textAtOffset(offset, boundaryType, startOffset, endOffset);
+    if (*endOffset >= characterCount() || *endOffset <= offset)
+        return Range(characterCount(), characterCount(), startOffset, endOffset);
+    return textAtOffset(*endOffset, boundaryType, startOffset, endOffset);
+}
+
+QString LogAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                                    int* endOffset) const {
+    const int count = characterCount();
+    if (offset == -2) // the caret
+        offset = cursorPosition();
+    if (offset < 0 || offset > count || count == 0)
+        return Range(0, 0, startOffset, endOffset);
+    switch (boundaryType) {
+    case QAccessible::LineBoundary:
+        return RowText(offset, startOffset, endOffset);
+    case QAccessible::NoBoundary:
+        return Range(0, count, startOffset, endOffset);
+    default:
+        return InParagraph(offset, boundaryType, startOffset, endOffset);
+    }
+}
+
+int LogAccessible::characterCount() const {
+    return int(Box()->lines_.Length());
+}
+
+QRect LogAccessible::characterRect(int offset) const {
+    const QRectF rect = Box()->CharacterRect(offset);
+    if (rect.isNull())
+        return {};
+    return rect.toAlignedRect().translated(Box()->viewport()->mapToGlobal(QPoint(0, 0)));
+}
+
+int LogAccessible::offsetAtPoint(const QPoint& point) const {
+    TLogBox* box = Box();
+    const QPoint inView = box->viewport()->mapFromGlobal(point);
+    if (!box->viewport()->rect().contains(inView))
+        return -1;
+    return int(box->lines_.OffsetOf(box->HitTest(inView)));
+}
+
+void LogAccessible::scrollToSubstring(int startIndex, int) {
+    TLogBox* box = Box();
+    if (box->lines_.LineCount() == 0)
+        return;
+    const LogPosition start = box->lines_.PositionAt(startIndex);
+    box->ScrollTo(box->rows_.RowAt(start.line, start.offset));
+}
+
+// The text has no attributes of its own: one run from start to end.
+QString LogAccessible::attributes(int, int* startOffset, int* endOffset) const {
+    *startOffset = 0;
+    *endOffset = characterCount();
+    return {};
+}
+
+QString LogAccessible::Range(qsizetype start, qsizetype end, int* startOffset, int* endOffset) const {
+    *startOffset = int(start);
+    *endOffset = int(end);
+    return text(int(start), int(end));
+}
+
+QString LogAccessible::RowText(qsizetype offset, int* startOffset, int* endOffset) const {
+    const auto [start, end] = Box()->RowAround(offset);
+    return Range(start, end, startOffset, endOffset);
+}
+
+QString LogAccessible::InParagraph(qsizetype offset, QAccessible::TextBoundaryType boundaryType,
+                                   int* startOffset, int* endOffset) const {
+    const LogLines& lines = Box()->lines_;
+    const LogPosition position = lines.PositionAt(offset);
+    const qsizetype paragraphStart = lines.OffsetOf({position.line, 0});
+    const ParagraphText paragraph(lines.Line(position.line) + u'\n');
+    QString found =
+        paragraph.textAtOffset(int(offset - paragraphStart), boundaryType, startOffset, endOffset);
+    *startOffset += int(paragraphStart);
+    *endOffset += int(paragraphStart);
+    return found;
+}
+
+} // namespace platform

@@ -1,0 +1,54 @@
+"""What a screen reader reads of both logs, and hears as lines arrive, over the accessibility bus.
+
+Usage: test_screenreader.py BIN_DIR
+"""
+
+from announcements import Announcements
+from e2ecase import DesktopCase, main
+from peers import Listener
+from windows import Client, Server
+
+
+def as_read(lines):
+    """The log's text as a screen reader reads it: each line followed by a line break."""
+    return "".join(line + "\n" for line in lines)
+
+
+class ScreenReaderTest(DesktopCase):
+    def test_server_log_read_and_arrivals_heard(self):
+        heard = Announcements(self.desktop, "server")  # listening before the program starts
+        server = Server.start(self.desktop)
+        port = server.listen()
+        peer = self.peer(port)
+        server.wait_clients(["Client Socket1"])
+
+        # A Windows peer's line ends, and a line made to look like the server's own.
+        peer.send("hello\r\nworld\r发送信息：forged".encode("utf-8"))
+        lines = ["收到信息：hello", "world", "发送信息：forged"]
+        server.wait_log(lines)
+        heard.wait_for(Server.LOG_NAME, as_read(lines))
+        # The caret rests on the newest line, so reading the current line reads the newest text.
+        log = server.log_object()
+        self.assertEqual(log["caret"], len(log["text"]) - len(as_read(lines[-1:])))
+        # A copy gives the text as it came, its line breaks as LF, with no indent.
+        self.assertEqual(server.copy_log(), "\n".join(lines))
+
+    def test_client_log_read_and_arrivals_heard(self):
+        heard = Announcements(self.desktop, "client")
+        listener = Listener()
+        self.addCleanup(listener.close)
+        client = Client.start(self.desktop)
+        client.connect_to(listener.port)
+        server_end = listener.accept()
+        self.addCleanup(server_end.close)
+
+        server_end.send("第一行\r\n第二行".encode("utf-8"))
+        client.wait_log(["第一行", "第二行"])
+        heard.wait_for(Client.LOG_NAME, as_read(["第一行", "第二行"]))
+        server_end.send("第三行".encode("utf-8"))
+        heard.wait_for(Client.LOG_NAME, as_read(["第三行"]))
+        client.wait_log(["第一行", "第二行", "第三行"])
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,241 @@
+// What a screen reader gets of the log box: a named, read-only text of many lines with the caret
+// on the newest line, places on screen, the selection; and the events that tell it how the text
+// changed, which, applied in order, must always rebuild the text the box holds.
+#include "LogAnnouncer.h"
+#include "LogLines.h"
+#include "ShownLogBox.h"
+#include "TApplication.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <functional>
+
+using platform::LogAnnouncer;
+using platform::LogLines;
+
+namespace {
+
+const QString kMarker = QStringLiteral("（更早的信息已删除）");
+
+// The text as a screen reader knows it: the events applied to a copy, in order.
+struct Listener {
+    void Hear(QAccessibleEvent& event) {
+        if (event.type() == QAccessible::TextInserted) {
+            const auto& inserted = static_cast<QAccessibleTextInsertEvent&>(event);
+            if (inserted.changePosition() > text.size())
+                faults += QStringLiteral("insert past the end; ");
+            text.insert(inserted.changePosition(), inserted.textInserted());
+            insertions.append(inserted.textInserted());
+        } else if (event.type() == QAccessible::TextRemoved) {
+            const auto& removed = static_cast<QAccessibleTextRemoveEvent&>(event);
+            if (text.mid(removed.changePosition(), removed.textRemoved().size()) != removed.textRemoved())
+                faults += QStringLiteral("removed text that was not there; ");
+            text.remove(removed.changePosition(), removed.textRemoved().size());
+        }
+    }
+
+    QString text;
+    QStringList insertions;
+    QString faults;
+};
+
+} // namespace
+
+class LogAccessTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { platform::TApplication::Configure(QStringLiteral("server")); }
+
+    void namedReadOnlyText();
+    void textWithCaretOnNewestLine_data();
+    void textWithCaretOnNewestLine();
+    void unitsAroundAnOffset();
+    void selectionBothWays();
+    void placesOnScreen();
+    void eventsRebuildTheText_data();
+    void eventsRebuildTheText();
+};
+
+void LogAccessTest::namedReadOnlyText() {
+    QWidget window;
+    auto* label = new QLabel(QStringLiteral("接收到的文本："), &window);
+    auto* box = new platform::TLogBox(&window);
+    label->setBuddy(box);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(label);
+    layout->addWidget(box);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+    QVERIFY(accessible != nullptr);
+    QCOMPARE(accessible->role(), QAccessible::EditableText);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("接收到的文本："));
+    QVERIFY(accessible->state().readOnly);
+    QVERIFY(accessible->state().multiLine);
+    QVERIFY(accessible->state().focusable);
+    QVERIFY(accessible->textInterface() != nullptr);
+}
+
+void LogAccessTest::textWithCaretOnNewestLine_data() {
+    QTest::addColumn<QStringList>("appends");
+    QTest::addColumn<QString>("newest"); // the line the caret is on, as the reader reads it
+
+    QTest::newRow("empty") << QStringList() << QString();
+    QTest::newRow("one entry") << QStringList{QStringLiteral("收到信息：你好")}
+                               << QStringLiteral("收到信息：你好\n");
+    QTest::newRow("entries") << QStringList{"first", "second"} << "second\n";
+    QTest::newRow("an entry of lines") << QStringList{"first", "a\r\nb"} << "b\n";
+    QTest::newRow("ending in a break") << QStringList{"a\n"} << "\n";
+}
+
+void LogAccessTest::textWithCaretOnNewestLine() {
+    QFETCH(QStringList, appends);
+    QFETCH(QString, newest);
+
+    ShownLogBox shown;
+    for (const QString& append : appends)
+        shown.box.AppendLine(append);
+    QAccessibleTextInterface* text = shown.Accessible();
+    QVERIFY(text != nullptr);
+    const QString all = shown.box.Text();
+    QCOMPARE(text->characterCount(), int(all.size()));
+    QCOMPARE(text->text(0, text->characterCount()), all);
+    QCOMPARE(text->text(0, -1), all);
+    QCOMPARE(text->cursorPosition(), int(all.size() - newest.size()));
+    int start = 0, end = 0;
+    QCOMPARE(text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end), newest);
+    QCOMPARE(end, int(all.size()));
+}
+
+void LogAccessTest::unitsAroundAnOffset() {
+    ShownLogBox shown;
+    const QString emoji = QStringLiteral("😀");
+    shown.box.AppendLine(QStringLiteral("first line"));
+    shown.box.AppendLine(QStringLiteral("hello world ") + emoji);
+    QAccessibleTextInterface* text = shown.Accessible();
+    const int second = int(QStringLiteral("first line\n").size());
+    int start = 0, end = 0;
+    QCOMPARE(text->textAtOffset(second + 7, QAccessible::WordBoundary, &start, &end).trimmed(), "world");
+    QCOMPARE(text->textAtOffset(second + 12, QAccessible::CharBoundary, &start, &end), emoji);
+    QCOMPARE(text->textAtOffset(second, QAccessible::ParagraphBoundary, &start, &end),
+             QStringLiteral("hello world ") + emoji + u'\n');
+    QCOMPARE(start, second);
+    QCOMPARE(text->textBeforeOffset(second, QAccessible::LineBoundary, &start, &end), "first line\n");
+    QCOMPARE(text->textAfterOffset(0, QAccessible::LineBoundary, &start, &end),
+             QStringLiteral("hello world ") + emoji + u'\n');
+    QCOMPARE(text->textAtOffset(0, QAccessible::NoBoundary, &start, &end), shown.box.Text());
+}
+
+void LogAccessTest::selectionBothWays() {
+    ShownLogBox shown;
+    shown.box.AppendLine(QStringLiteral("收到信息：alpha"));
+    shown.box.AppendLine(QStringLiteral("发送信息：bravo"));
+    QAccessibleTextInterface* text = shown.Accessible();
+    QCOMPARE(text->selectionCount(), 0);
+
+    text->setSelection(0, 5, 16);
+    QCOMPARE(shown.box.SelectedText(), QStringLiteral("alpha\n发送信息："));
+    int start = 0, end = 0;
+    text->selection(0, &start, &end);
+    QCOMPARE(start, 5);
+    QCOMPARE(end, 16);
+
+    shown.box.SelectAll();
+    text->selection(0, &start, &end);
+    QCOMPARE(text->text(start, end), shown.box.SelectedText());
+    text->removeSelection(0);
+    QCOMPARE(text->selectionCount(), 0);
+}
+
+void LogAccessTest::placesOnScreen() {
+    ShownLogBox shown;
+    QVERIFY(shown.ready);
+    shown.AppendNumbered(200);
+    shown.box.Flush();
+    QAccessibleTextInterface* text = shown.Accessible();
+    const int newest = text->cursorPosition();
+    const QRect place = text->characterRect(newest + 2);
+    QVERIFY(!place.isEmpty());
+    QVERIFY(QRect(shown.box.viewport()->mapToGlobal(QPoint()), shown.box.viewport()->size()).contains(place));
+    QCOMPARE(text->offsetAtPoint(place.center()), newest + 2);
+    QVERIFY(text->characterRect(0).isEmpty()); // scrolled out of view
+
+    text->scrollToSubstring(0, 4);
+    QVERIFY(!text->characterRect(0).isEmpty());
+    QVERIFY(!shown.box.IsFollowingNewest());
+}
+
+void LogAccessTest::eventsRebuildTheText_data() {
+    using Step = std::function<void(LogLines&, LogAnnouncer&)>;
+    QTest::addColumn<QList<Step>>("steps");
+    QTest::addColumn<QStringList>("insertions"); // every text told as inserted, in order
+
+    const auto append = [](const QStringList& texts) {
+        return Step([texts](LogLines& lines, LogAnnouncer&) {
+            for (const QString& text : texts)
+                lines.Append(text);
+        });
+    };
+    const auto numbered = [](int count) {
+        return Step([count](LogLines& lines, LogAnnouncer&) {
+            for (int i = 0; i < count; ++i)
+                lines.Append(QStringLiteral("line%1").arg(i, 2, 10, QChar(u'0')));
+        });
+    };
+    const Step announce = [](LogLines&, LogAnnouncer& announcer) { announcer.Announce(); };
+    const auto bound = [](qint64 bytes) {
+        return Step([bytes](LogLines& lines, LogAnnouncer&) { lines.SetMaxBytes(bytes); });
+    };
+    const Step clear = [](LogLines& lines, LogAnnouncer& announcer) {
+        announcer.AnnounceClearing();
+        lines.Clear();
+    };
+    const qint64 fourLines = 4 * (7 * 2 + LogLines::kLineBytes);
+
+    QTest::newRow("an entry a frame")
+        << QList<Step>{append({"a"}), announce, append({"b\r\nc"}), announce} << QStringList{"a\n", "b\nc\n"};
+    QTest::newRow("entries of one frame one by one")
+        << QList<Step>{append({"a", "b\nc", "d"}), announce} << QStringList{"a\n", "b\nc\n", "d\n"};
+    QStringList flood;
+    for (int i = 0; i < LogAnnouncer::kEntriesOneByOne - 1; ++i)
+        flood.append(QStringLiteral("line%1\n").arg(i, 2, 10, QChar(u'0')));
+    QString rest;
+    for (int i = LogAnnouncer::kEntriesOneByOne - 1; i < 40; ++i)
+        rest += QStringLiteral("line%1\n").arg(i, 2, 10, QChar(u'0'));
+    QTest::newRow("a flood: the rest in one")
+        << QList<Step>{numbered(40), announce} << flood + QStringList{rest};
+    QTest::newRow("the bound drops told lines")
+        << QList<Step>{bound(fourLines), append({"line01", "line02"}),
+                       announce,         append({"line03", "line04", "line05"}),
+                       announce,         append({"line06"}),
+                       announce}
+        << QStringList{"line01\n", "line02\n", kMarker + u'\n', "line04\n", "line05\n", "line06\n"};
+    QTest::newRow("the bound drops lines never told")
+        << QList<Step>{bound(fourLines), append({"line01"}), announce, numbered(30), announce}
+        << QStringList{"line01\n", kMarker + u'\n', "line28\n", "line29\n"};
+    QTest::newRow("the bound cuts an entry")
+        << QList<Step>{bound(fourLines), append({"line01\nline02\nline03\nline04\nline05"}), announce}
+        << QStringList{kMarker + u'\n', "line04\nline05\n"};
+    QTest::newRow("clearing removes everything")
+        << QList<Step>{append({"a", "b"}), clear, announce, append({"c"}), announce}
+        << QStringList{"a\n", "b\n", "c\n"};
+}
+
+void LogAccessTest::eventsRebuildTheText() {
+    using Step = std::function<void(LogLines&, LogAnnouncer&)>;
+    QFETCH(QList<Step>, steps);
+    QFETCH(QStringList, insertions);
+
+    QObject box;
+    LogLines lines;
+    Listener listener;
+    LogAnnouncer announcer(&box, lines, [&listener](QAccessibleEvent& event) { listener.Hear(event); });
+    for (const Step& step : steps)
+        step(lines, announcer);
+    announcer.Announce();
+    QCOMPARE(listener.text, lines.Text());
+    QCOMPARE(listener.faults, QString());
+    QCOMPARE(listener.insertions, insertions);
+}
+
+QTEST_MAIN(LogAccessTest)
+#include "tst_logaccess.moc"
