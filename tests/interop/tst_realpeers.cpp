@@ -5,9 +5,10 @@
 // place, that no read logged an empty entry, that the window's own line reached the peer, and that
 // the connection is released when the peer leaves or half-closes.
 //
-// The column "shown" is the whole log as the user sees it. It is checked where it is given. It is
-// left empty, marked "display:" in the row, where the log's rules for CR LF and for code page 936
-// text decide it.
+// The column "shown" is the whole log as the user sees it: CR LF is one line break, and code page
+// 936 text shows whole under a GB2312 locale. It is given where each typed step is one read; where
+// the system decides how the bytes split into reads, only the received text is compared. No log
+// ever shows a CR.
 
 #include "BoxRecorder.h"
 #include "PosixPeer.h"
@@ -133,24 +134,27 @@ void tst_RealPeers::serverWithRealClient_data() {
     QTest::newRow("telnet: typed lines end in CR LF")
         << telnet << telnetTo << QByteArray()
         << QList<Step>{{"hello 你好\n", "hello 你好\r\n"}, {"second\n", "second\r\n"}} << utf8 << true
-        << false << QString(); // display: CR LF
+        << false
+        << QStringLiteral("收到信息：hello 你好\n\n收到信息：second\n\n") +
+               QStringLiteral("发送信息：回复 reply\n");
     QTest::newRow("telnet: send synch between lines")
         << telnet << telnetTo << QByteArray()
         << QList<Step>{{"before\n", "before\r\n"}, {"\x1dsend synch\n", "\xff\xf2"}, {"after\n", "after\r\n"}}
-        << utf8 << true << false << QString(); // display: CR LF
+        << utf8 << true << false << QString(); // where the urgent byte splits the reads is the system's
     QTest::newRow("ncat -C: lines end in CR LF")
         << ncat << QStringList{QStringLiteral("-C"), QStringLiteral("127.0.0.1"), QStringLiteral("{port}")}
         << QByteArray() << QList<Step>{{"hello 你好\nsecond\n", "hello 你好\r\nsecond\r\n"}} << utf8 << true
-        << false << QString(); // display: CR LF
+        << false
+        << QStringLiteral("收到信息：hello 你好\nsecond\n\n") + QStringLiteral("发送信息：回复 reply\n");
     QTest::newRow("ncat: code page 936 text under a GB2312 locale")
         << ncat << QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("{port}")} << QByteArray()
         << QList<Step>{{kGbkText, kGbkText}} << QByteArray("GB2312") << true << false
-        << QString(); // display: code page 936
+        << QStringLiteral("收到信息：朱镕基 喆 堃\n") + QStringLiteral("发送信息：回复 reply\n");
     QTest::newRow("ncat --send-only: a binary file")
         << ncat
         << QStringList{QStringLiteral("--send-only"), QStringLiteral("127.0.0.1"), QStringLiteral("{port}")}
         << QByteArray() << QList<Step>{{EveryByte(), EveryByte()}} << utf8 << false << false
-        << QString(); // display: CR LF
+        << QString(); // how many reads a file takes is the system's
     QTest::newRow("socat: a raw byte file")
         << socat
         << QStringList{QStringLiteral("-u"), QStringLiteral("FILE:{file}"),
@@ -216,6 +220,7 @@ void tst_RealPeers::serverWithRealClient() {
     if (halfCloses)
         QVERIFY2(peer.WaitFinished(kWaitMs), "the peer half-closed: the window must close its side");
     QCOMPARE(connection->BytesReceived(), onWire); // nothing more came, nothing was lost
+    QVERIFY2(!form.Memo1->Text().contains(u'\r'), qPrintable(form.Memo1->Text()));
     if (!shown.isNull())
         QCOMPARE(form.Memo1->Text(), shown);
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.Texts().join(u'|')));
@@ -231,13 +236,13 @@ void tst_RealPeers::clientWithRealServer_data() {
         << QStringList{QStringLiteral("-l"), QStringLiteral("-v"), QStringLiteral("-C"),
                        QStringLiteral("127.0.0.1"), QStringLiteral("{port}")}
         << QByteArray() << QList<Step>{{"服务器 hello\nsecond\n", "服务器 hello\r\nsecond\r\n"}} << utf8
-        << true << false << QString(); // display: CR LF
+        << true << false << QStringLiteral("服务器 hello\nsecond\n\n");
     QTest::newRow("ncat -l: code page 936 text under a GB2312 locale")
         << ncat
         << QStringList{QStringLiteral("-l"), QStringLiteral("-v"), QStringLiteral("127.0.0.1"),
                        QStringLiteral("{port}")}
         << QByteArray() << QList<Step>{{kGbkText, kGbkText}} << QByteArray("GB2312") << true << false
-        << QString(); // display: code page 936
+        << QStringLiteral("朱镕基 喆 堃\n");
     QTest::newRow("socat listening: a raw byte file")
         << socat
         << QStringList{QStringLiteral("-d"), QStringLiteral("-d"), QStringLiteral("-u"),
@@ -299,6 +304,7 @@ void tst_RealPeers::clientWithRealServer() {
                               kWaitMs);
     if (halfCloses)
         QVERIFY2(peer.WaitFinished(kWaitMs), "the peer half-closed: the window must close its side");
+    QVERIFY2(!form.Memo1->Text().contains(u'\r'), qPrintable(form.Memo1->Text()));
     if (!shown.isNull())
         QCOMPARE(form.Memo1->Text(), shown);
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.Texts().join(u'|')));
