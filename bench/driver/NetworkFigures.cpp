@@ -8,7 +8,7 @@
 #include "TCustomWinSocket.h"
 #include "TLogBox.h"
 #include "TServerSocket.h"
-#include "Unit1.h"
+#include "server/Unit1.h"
 
 #include <QPlainTextEdit>
 #include <algorithm>

@@ -15,8 +15,8 @@
 #include "TCustomWinSocket.h"
 #include "TLogBox.h"
 #include "TServerSocket.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "server/Unit1.h"
+#include "server/Unit2.h"
 
 #include <QPlainTextEdit>
 #include <algorithm>

@@ -6,8 +6,8 @@
 #include "TLabel.h"
 #include "TSpeedButton.h"
 #include "TStatusBar.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "client/Unit1.h"
+#include "client/Unit2.h"
 
 #include <QLineEdit>
 #include <QPushButton>

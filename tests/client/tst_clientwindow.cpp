@@ -7,7 +7,7 @@
 #include "TApplication.h"
 #include "TLabel.h"
 #include "TLogBox.h"
-#include "TSplitter.h"
+#include "client/TSplitter.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,8 +2,8 @@
 
 #include "BoxRecorder.h"
 #include "PosixPeer.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "server/Unit1.h"
+#include "server/Unit2.h"
 
 #include <QStringList>
 #include <cstdint>
