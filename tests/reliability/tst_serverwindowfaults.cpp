@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 
 using testsupport::PosixPeer;
+using testsupport::ServerWindows;
 
 namespace {
 

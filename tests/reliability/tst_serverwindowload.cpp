@@ -30,6 +30,7 @@
 
 using reliability::WaitUntil;
 using testsupport::PosixPeer;
+using testsupport::ServerWindows;
 
 namespace {
 

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+using testsupport::ServerWindows;
+
 namespace {
 
 const QString kConnected = QStringLiteral("一个Client和Server相连!");

@@ -25,6 +25,7 @@
 #include <algorithm>
 
 using platform::ShownBox;
+using testsupport::ServerWindows;
 
 namespace {
 
