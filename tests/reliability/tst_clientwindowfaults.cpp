@@ -54,7 +54,6 @@ void ExpectNextConnectionWorks(ClientWindows& client) {
 
 } // namespace
 
-Q_DECLARE_METATYPE(PeerFault)
 Q_DECLARE_METATYPE(AttemptFault)
 
 class tst_ClientWindowFaults : public QObject {
@@ -73,12 +72,7 @@ void tst_ClientWindowFaults::initTestCase() {
 }
 
 void tst_ClientWindowFaults::windowAfterServerFault_data() {
-    QTest::addColumn<PeerFault>("fault");
-    QTest::newRow("server closes") << PeerFault::Close;
-    QTest::newRow("server resets") << PeerFault::Reset;
-    QTest::newRow("server half-closes") << PeerFault::HalfClose;
-    QTest::newRow("server resets while sending a large transfer") << PeerFault::ResetWhileSending;
-    QTest::newRow("server sends urgent bytes amid text, then closes") << PeerFault::UrgentAmidText;
+    AddPeerFaultRows(QStringLiteral("server"), PeerFaultRows::WithoutTransferToPeer);
 }
 
 void tst_ClientWindowFaults::windowAfterServerFault() {
