@@ -44,7 +44,7 @@ Showing RunWithDialog(ClientWindows& client, const DialogAction& act,
 Q_DECLARE_METATYPE(Showing)
 Q_DECLARE_METATYPE(State)
 
-class ClientDialogTest : public QObject {
+class tst_ClientDialog : public QObject {
     Q_OBJECT
 
 private slots:
@@ -240,5 +240,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ClientDialogTest)
+QTEST_MAIN(tst_ClientDialog)
 #include "tst_clientdialog.moc"

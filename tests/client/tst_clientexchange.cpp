@@ -37,7 +37,7 @@ void Type(QPlainTextEdit* box, const QString& keys, Qt::KeyboardModifiers modifi
 
 } // namespace
 
-class ClientExchangeTest : public QObject {
+class tst_ClientExchange : public QObject {
     Q_OBJECT
 
 private slots:
@@ -205,5 +205,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ClientExchangeTest)
+QTEST_MAIN(tst_ClientExchange)
 #include "tst_clientexchange.moc"

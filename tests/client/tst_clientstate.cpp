@@ -61,7 +61,7 @@ struct FullListener {
 Q_DECLARE_METATYPE(Route)
 Q_DECLARE_METATYPE(State)
 
-class ClientStateTest : public QObject {
+class tst_ClientState : public QObject {
     Q_OBJECT
 
 private slots:
@@ -195,5 +195,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ClientStateTest)
+QTEST_MAIN(tst_ClientState)
 #include "tst_clientstate.moc"

@@ -34,7 +34,7 @@ QRect PlaceInClientArea(const client::TForm1& form, const QWidget* control) {
 
 } // namespace
 
-class ClientWindowTest : public QObject {
+class tst_ClientWindow : public QObject {
     Q_OBJECT
 
 private slots:
@@ -241,5 +241,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ClientWindowTest)
+QTEST_MAIN(tst_ClientWindow)
 #include "tst_clientwindow.moc"

@@ -17,7 +17,7 @@
 using testsupport::ClientWindows;
 using testsupport::ServerWindows;
 
-class SideBySideTest : public QObject {
+class tst_SideBySide : public QObject {
     Q_OBJECT
 
 private slots:
@@ -86,5 +86,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SideBySideTest)
+QTEST_MAIN(tst_SideBySide)
 #include "tst_sidebyside.moc"
