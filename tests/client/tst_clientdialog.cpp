@@ -1,15 +1,20 @@
 // The connection dialog: what "OK", "Cancel", the close control and the keys do, shown modally
 // from the main window as the user opens it.
-#include "ClientFixture.h"
+#include "ClientWindows.h"
 
 #include "TApplication.h"
+#include "TLabel.h"
+#include "TSpeedButton.h"
 
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
 
-using clienttest::ClientFixture;
-using clienttest::State;
+using testsupport::ClientWindows;
+using State = testsupport::ClientState;
 using testsupport::PosixListener;
 using testsupport::PosixPeer;
 
@@ -22,21 +27,15 @@ using DialogAction = std::function<void(client::TForm2&)>;
 
 // Runs the command (by default the menu's "Connect") and, if it shows the dialog modally, does
 // `act` inside the dialog's loop. The dialog is then hidden from outside, so nothing blocks.
-Showing RunWithDialog(ClientFixture& client, const DialogAction& act,
+Showing RunWithDialog(ClientWindows& client, const DialogAction& act,
                       const std::function<void()>& command = {}) {
     Showing showing = Showing::NotShown;
-    QTimer::singleShot(0, &client.dialog, [&] {
-        if (client.dialog.isVisible() && client.dialog.isModal()) {
-            act(client.dialog);
-            showing = client.dialog.isVisible() ? Showing::StillOpen : Showing::Closed;
-        }
-        client.dialog.hide();
-    });
-    if (command)
-        command();
-    else
-        client.form.Connect1->trigger();
-    QCoreApplication::processEvents(); // a command that showed nothing leaves the timer pending
+    client.WithDialog(
+        command ? command : [&] { client.Form1.Connect1->trigger(); },
+        [&] {
+            act(client.Form2);
+            showing = client.Form2.isVisible() ? Showing::StillOpen : Showing::Closed;
+        });
     return showing;
 }
 
@@ -45,7 +44,7 @@ Showing RunWithDialog(ClientFixture& client, const DialogAction& act,
 Q_DECLARE_METATYPE(Showing)
 Q_DECLARE_METATYPE(State)
 
-class ClientDialogTest : public QObject {
+class tst_ClientDialog : public QObject {
     Q_OBJECT
 
 private slots:
@@ -90,7 +89,7 @@ private slots:
         QFETCH(QStringList, boxes);
         QFETCH(Showing, showing);
         QFETCH(State, after);
-        ClientFixture client;
+        ClientWindows client;
         PosixListener listener;
         PosixPeer first;
         if (connectedBefore)
@@ -109,20 +108,20 @@ private slots:
         for (const platform::ShownBox& box : client.boxes.boxes)
             QCOMPARE(box.caption, QStringLiteral("client"));
         PosixPeer second = after == State::Connected && !connectedBefore ? listener.Accept() : PosixPeer();
-        QTRY_COMPARE(client.form.ConnectionState(), after);
-        QCOMPARE(client.dialog.Edit1->text(), host); // OK never changes the entries
-        QCOMPARE(client.dialog.Edit2->text(), port);
+        QTRY_COMPARE(client.Form1.ConnectionState(), after);
+        QCOMPARE(client.Form2.Edit1->text(), host); // OK never changes the entries
+        QCOMPARE(client.Form2.Edit2->text(), port);
     }
 
     void cancelEmptiesEntries() {
-        ClientFixture client;
+        ClientWindows client;
         const Showing result = RunWithDialog(client, [](client::TForm2& dialog) {
             dialog.Edit1->setText(QStringLiteral("example.org"));
             dialog.Edit2->setText(QStringLiteral("80"));
             QTest::mouseClick(dialog.Button2, Qt::LeftButton);
         });
         QCOMPARE(result, Showing::Closed);
-        QCOMPARE(client.form.ConnectionState(), State::Idle);
+        QCOMPARE(client.Form1.ConnectionState(), State::Idle);
         // The comparisons run only if the dialog shows again.
         const Showing again = RunWithDialog(client, [](client::TForm2& dialog) {
             QCOMPARE(dialog.Edit1->text(), QString());
@@ -132,7 +131,7 @@ private slots:
     }
 
     void closeControlKeepsEntries() {
-        ClientFixture client;
+        ClientWindows client;
         const Showing result = RunWithDialog(client, [](client::TForm2& dialog) {
             dialog.Edit1->setText(QStringLiteral("example.org"));
             dialog.Edit2->setText(QStringLiteral("80"));
@@ -144,11 +143,11 @@ private slots:
             QCOMPARE(dialog.Edit2->text(), QStringLiteral("80"));
         });
         QCOMPARE(again, Showing::StillOpen);
-        QCOMPARE(client.form.ConnectionState(), State::Idle);
+        QCOMPARE(client.Form1.ConnectionState(), State::Idle);
     }
 
     void enterAndEscapeDoNothing() {
-        ClientFixture client;
+        ClientWindows client;
         const Showing result = RunWithDialog(client, [](client::TForm2& dialog) {
             dialog.Edit1->setText(QStringLiteral("127.0.0.1"));
             dialog.Edit2->setText(QString::number(testsupport::UnusedPort()));
@@ -158,7 +157,7 @@ private slots:
             }
         });
         QCOMPARE(result, Showing::StillOpen);
-        QCOMPARE(client.form.ConnectionState(), State::Idle);
+        QCOMPARE(client.Form1.ConnectionState(), State::Idle);
         QVERIFY(client.boxes.boxes.isEmpty());
     }
 
@@ -177,7 +176,7 @@ private slots:
         QFETCH(bool, onOk);
         QFETCH(int, key);
         QFETCH(State, after);
-        ClientFixture client;
+        ClientWindows client;
         PosixListener listener;
         const QString port = QString::number(listener.Port());
 
@@ -191,29 +190,30 @@ private slots:
 
         QCOMPARE(result, Showing::Closed);
         PosixPeer peer = after == State::Connected ? listener.Accept() : PosixPeer();
-        QTRY_COMPARE(client.form.ConnectionState(), after);
-        QCOMPARE(client.dialog.Edit2->text(), onOk ? port : QString()); // Cancel empties the entries
+        QTRY_COMPARE(client.Form1.ConnectionState(), after);
+        QCOMPARE(client.Form2.Edit2->text(), onOk ? port : QString()); // Cancel empties the entries
         QVERIFY(client.boxes.boxes.isEmpty());
     }
 
     void toolButtonOpensOnlyWhenNotConnected() {
-        ClientFixture client;
+        ClientWindows client;
         PosixListener listener;
         PosixPeer peer = client.ConnectTo(listener);
         const DialogAction nothing = [](client::TForm2&) {};
-        QCOMPARE(RunWithDialog(client, nothing, [&] { client.form.SpeedButton1Click(); }), Showing::NotShown);
+        QCOMPARE(RunWithDialog(client, nothing, [&] { client.Form1.SpeedButton1Click(); }),
+                 Showing::NotShown);
         // The menu entry opens it in every state.
         QCOMPARE(RunWithDialog(client, nothing), Showing::StillOpen);
-        QCOMPARE(client.form.ConnectionState(), State::Connected);
+        QCOMPARE(client.Form1.ConnectionState(), State::Connected);
     }
 
     void layout() {
-        ClientFixture client;
-        client::TForm2& dialog = client.dialog;
+        ClientWindows client;
+        client::TForm2& dialog = client.Form2;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("设置端口"));
         QCOMPARE(dialog.size(), QSize(420, 163));
         QVERIFY(dialog.windowFlags() & Qt::WindowCloseButtonHint);
-        QCOMPARE(dialog.parentWidget(), &client.form); // a dialog of the main window
+        QCOMPARE(dialog.parentWidget(), &client.Form1); // a dialog of the main window
         QCOMPARE(dialog.windowType(), Qt::Dialog);
         QVERIFY(!(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         QCOMPARE(dialog.GroupBox1->geometry(), QRect(0, 6, 418, 103));
@@ -240,5 +240,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ClientDialogTest)
+QTEST_MAIN(tst_ClientDialog)
 #include "tst_clientdialog.moc"

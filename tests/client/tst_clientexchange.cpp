@@ -1,16 +1,20 @@
 // What the client puts on the wire when the user presses Enter or "SendMeg", and how it shows
 // what arrives, against a real loopback peer.
-#include "ClientFixture.h"
+#include "ClientWindows.h"
 
 #include "TApplication.h"
+#include "TClientSocket.h"
 #include "TCustomWinSocket.h"
 #include "TLogBox.h"
+#include "TSpeedButton.h"
+#include "TStatusBar.h"
 #include "WireText.h"
 
 #include <QPlainTextEdit>
+#include <QtTest>
 
-using clienttest::ClientFixture;
-using clienttest::State;
+using testsupport::ClientWindows;
+using State = testsupport::ClientState;
 using testsupport::PosixListener;
 using testsupport::PosixPeer;
 
@@ -33,7 +37,7 @@ void Type(QPlainTextEdit* box, const QString& keys, Qt::KeyboardModifiers modifi
 
 } // namespace
 
-class ClientExchangeTest : public QObject {
+class tst_ClientExchange : public QObject {
     Q_OBJECT
 
 private slots:
@@ -93,12 +97,12 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(QByteArray, wire);
         QFETCH(QString, status);
-        ClientFixture client;
+        ClientWindows client;
         PosixListener listener;
         PosixPeer peer;
         if (connected)
             peer = client.ConnectTo(listener);
-        QPlainTextEdit* box = client.form.Memo2;
+        QPlainTextEdit* box = client.Form1.Memo2;
         const qsizetype cursor = already.contains(u'|') ? already.indexOf(u'|') : already.size();
         already.remove(u'|');
         box->setPlainText(already);
@@ -113,28 +117,28 @@ private slots:
             QCOMPARE(peer.ReceiveFor(kQuietMs), wire);
         }
         QCOMPARE(box->toPlainText(), QString(already).insert(cursor, keys)); // the key is not swallowed
-        QCOMPARE(client.form.StatusBar1->SimpleText(), status);
-        QCOMPARE(client.form.Memo1->Text(), QString()); // sends are not logged
+        QCOMPARE(client.Form1.StatusBar1->SimpleText(), status);
+        QCOMPARE(client.Form1.Memo1->Text(), QString()); // sends are not logged
     }
 
     void modifiersAreNotLookedAt() {
-        ClientFixture client;
+        ClientWindows client;
         PosixListener listener;
         PosixPeer peer = client.ConnectTo(listener);
-        Type(client.form.Memo2, QStringLiteral("up\n"), Qt::ShiftModifier);
+        Type(client.Form1.Memo2, QStringLiteral("up\n"), Qt::ShiftModifier);
         QCOMPARE(peer.ReceiveAtLeast(2), QByteArray("up"));
     }
 
     void sendMegSendsLastLine() {
-        ClientFixture client;
+        ClientWindows client;
         PosixListener listener;
         PosixPeer peer = client.ConnectTo(listener);
-        client.form.Memo2->setPlainText(QStringLiteral("first\nsecond"));
-        client.form.Memo2->moveCursor(QTextCursor::Start); // where the cursor is does not matter
-        client.form.SpeedButton3->click();
+        client.Form1.Memo2->setPlainText(QStringLiteral("first\nsecond"));
+        client.Form1.Memo2->moveCursor(QTextCursor::Start); // where the cursor is does not matter
+        client.Form1.SpeedButton3->click();
         QCOMPARE(peer.ReceiveAtLeast(6), QByteArray("second"));
-        QCOMPARE(client.form.StatusBar1->SimpleText(), QStringLiteral("正在向服务器发送信息！"));
-        QCOMPARE(client.form.Memo2->toPlainText(), QStringLiteral("first\nsecond")); // never cleared
+        QCOMPARE(client.Form1.StatusBar1->SimpleText(), QStringLiteral("正在向服务器发送信息！"));
+        QCOMPARE(client.Form1.Memo2->toPlainText(), QStringLiteral("first\nsecond")); // never cleared
     }
 
     void sendToResetConnection_data() {
@@ -147,19 +151,19 @@ private slots:
     // the failed send ends the connection quietly and the window says so, not that it is sending.
     void sendToResetConnection() {
         QFETCH(bool, byButton);
-        ClientFixture client;
+        ClientWindows client;
         PosixListener listener;
         PosixPeer peer = client.ConnectTo(listener);
         peer.Reset();
-        client.form.Memo2->setPlainText(QStringLiteral("lost"));
-        client.form.Memo2->moveCursor(QTextCursor::End);
+        client.Form1.Memo2->setPlainText(QStringLiteral("lost"));
+        client.Form1.Memo2->moveCursor(QTextCursor::End);
         if (byButton)
-            client.form.SpeedButton3->click();
+            client.Form1.SpeedButton3->click();
         else
-            QTest::keyClick(client.form.Memo2, Qt::Key_Return);
-        QCOMPARE(client.form.ConnectionState(), State::Disconnected);
-        QCOMPARE(client.form.StatusBar1->SimpleText(), QStringLiteral("已断开和服务器的连接！"));
-        QVERIFY(client.form.SpeedButton1->isEnabled());
+            QTest::keyClick(client.Form1.Memo2, Qt::Key_Return);
+        QCOMPARE(client.Form1.ConnectionState(), State::Disconnected);
+        QCOMPARE(client.Form1.StatusBar1->SimpleText(), QStringLiteral("已断开和服务器的连接！"));
+        QVERIFY(client.Form1.SpeedButton1->isEnabled());
         QVERIFY(client.boxes.boxes.isEmpty());
     }
 
@@ -183,7 +187,7 @@ private slots:
         QFETCH(QString, first);
         QFETCH(QString, second);
         common::WireText::SetCodecName(codec);
-        ClientFixture client;
+        ClientWindows client;
         PosixListener listener;
         PosixPeer peer = client.ConnectTo(listener);
         const QByteArray firstBytes = common::WireText::Encode(first);
@@ -193,13 +197,13 @@ private slots:
         // The first read ends inside a character: what it shows holds only the whole ones.
         const QString shownFirst = first.isEmpty() ? QString() : first + u'\n';
         QVERIFY(peer.Send(firstBytes + secondBytes.left(1)));
-        QTRY_COMPARE(client.form.ClientSocket1->Socket()->ReceiveLength(), 0); // all was read
-        QCOMPARE(client.form.Memo1->Text(), shownFirst);
+        QTRY_COMPARE(client.Form1.ClientSocket1->Socket()->ReceiveLength(), 0); // all was read
+        QCOMPARE(client.Form1.Memo1->Text(), shownFirst);
         QVERIFY(peer.Send(secondBytes.mid(1)));
-        QTRY_COMPARE(client.form.Memo1->Text(), shownFirst + second + u'\n');
-        QCOMPARE(client.form.StatusBar1->SimpleText(), QStringLiteral("和服务器已经建立连接！"));
+        QTRY_COMPARE(client.Form1.Memo1->Text(), shownFirst + second + u'\n');
+        QCOMPARE(client.Form1.StatusBar1->SimpleText(), QStringLiteral("和服务器已经建立连接！"));
     }
 };
 
-QTEST_MAIN(ClientExchangeTest)
+QTEST_MAIN(tst_ClientExchange)
 #include "tst_clientexchange.moc"

@@ -1,14 +1,20 @@
 // The client's connection states as the user sees them (commands and status line), and every
 // way between them, against real loopback peers.
-#include "ClientFixture.h"
+#include "ClientWindows.h"
 
 #include "TApplication.h"
+#include "TClientSocket.h"
+#include "TSpeedButton.h"
+#include "TStatusBar.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
 #include <memory>
 
-using clienttest::ClientFixture;
-using clienttest::State;
+using testsupport::ClientWindows;
+using State = testsupport::ClientState;
 using testsupport::PosixListener;
 using testsupport::PosixPeer;
 
@@ -55,15 +61,15 @@ struct FullListener {
 Q_DECLARE_METATYPE(Route)
 Q_DECLARE_METATYPE(State)
 
-class ClientStateTest : public QObject {
+class tst_ClientState : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase() { platform::TApplication::Configure(QStringLiteral("client")); }
 
     void startsIdle() {
-        ClientFixture client;
-        VerifyShows(client.form, State::Idle);
+        ClientWindows client;
+        VerifyShows(client.Form1, State::Idle);
     }
 
     void transition_data() {
@@ -83,7 +89,7 @@ private slots:
     void transition() {
         QFETCH(Route, route);
         QFETCH(State, expected);
-        ClientFixture client;
+        ClientWindows client;
         PosixListener listener;
         FullListener full;
         PosixPeer peer;
@@ -97,9 +103,9 @@ private slots:
             break;
         case Route::TimedOut:
             // Long enough that one slow pass cannot end the attempt before it is seen opening.
-            client.form.ClientSocket1->ConnectTimeoutMs = 2000;
+            client.Form1.ClientSocket1->ConnectTimeoutMs = 2000;
             client.ConnectThroughDialog(QStringLiteral("127.0.0.1"), QString::number(full.listener.Port()));
-            QTRY_COMPARE(client.form.ConnectionState(), State::Opening);
+            QTRY_COMPARE(client.Form1.ConnectionState(), State::Opening);
             break;
         default:
             peer = client.ConnectTo(listener);
@@ -114,80 +120,80 @@ private slots:
             peer.Reset();
             break;
         case Route::UserDisconnectsByButton:
-            client.form.SpeedButton2->click();
+            client.Form1.SpeedButton2->click();
             QVERIFY(peer.WaitForClose());
             break;
         case Route::UserDisconnectsByMenu:
-            client.form.Disconnect1->trigger();
+            client.Form1.Disconnect1->trigger();
             QVERIFY(peer.WaitForClose());
             break;
         default:
             break;
         }
-        QTRY_COMPARE(client.form.ConnectionState(), expected);
-        VerifyShows(client.form, expected);
+        QTRY_COMPARE(client.Form1.ConnectionState(), expected);
+        VerifyShows(client.Form1, expected);
         QVERIFY2(client.boxes.boxes.isEmpty(), qPrintable(client.boxes.Texts().join(u'|')));
     }
 
     void openingWaitsAndDisconnectLeavesItAlone() {
-        ClientFixture client;
+        ClientWindows client;
         FullListener full;
         client.ConnectThroughDialog(QStringLiteral("127.0.0.1"), QString::number(full.listener.Port()));
-        QTRY_COMPARE(client.form.ConnectionState(), State::Opening);
-        VerifyShows(client.form, State::Opening);
+        QTRY_COMPARE(client.Form1.ConnectionState(), State::Opening);
+        VerifyShows(client.Form1, State::Opening);
 
-        client.form.Disconnect1->trigger();
-        VerifyShows(client.form, State::Opening);
-        QCOMPARE(client.form.ClientSocket1->CurrentStage(), platform::TClientSocket::Stage::Connecting);
+        client.Form1.Disconnect1->trigger();
+        VerifyShows(client.Form1, State::Opening);
+        QCOMPARE(client.Form1.ClientSocket1->CurrentStage(), platform::TClientSocket::Stage::Connecting);
 
         // Room in the queue lets the system's next try of the same attempt through.
         PosixPeer first = full.listener.Accept();
         QVERIFY(first.IsOpen());
-        QTRY_COMPARE_WITH_TIMEOUT(client.form.ConnectionState(), State::Connected, 10000);
-        VerifyShows(client.form, State::Connected);
+        QTRY_COMPARE_WITH_TIMEOUT(client.Form1.ConnectionState(), State::Connected, 10000);
+        VerifyShows(client.Form1, State::Connected);
     }
 
     void connectsAgainAfterEachEnding() {
-        ClientFixture client;
+        ClientWindows client;
         client.ConnectThroughDialog(QStringLiteral("127.0.0.1"), QString::number(testsupport::UnusedPort()));
-        QTRY_COMPARE(client.form.ConnectionState(), State::Disconnected);
+        QTRY_COMPARE(client.Form1.ConnectionState(), State::Disconnected);
 
         PosixListener listener;
         PosixPeer peer = client.ConnectTo(listener);
         QVERIFY(peer.IsOpen());
         peer.Reset();
-        QTRY_COMPARE(client.form.ConnectionState(), State::Disconnected);
+        QTRY_COMPARE(client.Form1.ConnectionState(), State::Disconnected);
 
         PosixPeer again = client.ConnectTo(listener);
         QVERIFY(again.IsOpen());
-        VerifyShows(client.form, State::Connected);
+        VerifyShows(client.Form1, State::Connected);
     }
 
     void exitEndsOnlyWhenNotConnected() {
-        ClientFixture client;
+        ClientWindows client;
         PosixListener listener;
         PosixPeer peer = client.ConnectTo(listener);
-        client.form.SpeedButton4->click();
-        client.form.Exit1->trigger();
-        QVERIFY(client.form.isVisible());
-        QVERIFY(client.form.ClientSocket1->Active());
+        client.Form1.SpeedButton4->click();
+        client.Form1.Exit1->trigger();
+        QVERIFY(client.Form1.isVisible());
+        QVERIFY(client.Form1.ClientSocket1->Active());
 
-        client.form.SpeedButton2->click();
-        client.form.Exit1->trigger();
-        QVERIFY(!client.form.isVisible());
+        client.Form1.SpeedButton2->click();
+        client.Form1.Exit1->trigger();
+        QVERIFY(!client.Form1.isVisible());
     }
 
     void closeControlEndsEvenWhenConnected() {
-        auto client = std::make_unique<ClientFixture>();
+        auto client = std::make_unique<ClientWindows>();
         PosixListener listener;
         PosixPeer peer = client->ConnectTo(listener);
-        QVERIFY(client->form.close());
-        QVERIFY(!client->form.isVisible());
+        QVERIFY(client->Form1.close());
+        QVERIFY(!client->Form1.isVisible());
         // Freeing the window, as the end of the program does, closes its connection.
         client.reset();
         QVERIFY(peer.WaitForClose());
     }
 };
 
-QTEST_MAIN(ClientStateTest)
+QTEST_MAIN(tst_ClientState)
 #include "tst_clientstate.moc"

@@ -1,23 +1,29 @@
 // The client's main window as the user first sees it: every control at its place with its text
 // and font, the state at start-up, and the splitter between the panels.
-#include "ClientFixture.h"
+#include "ClientWindows.h"
 
 #include "LabelInk.h"
 
 #include "TApplication.h"
+#include "TClientSocket.h"
 #include "TLabel.h"
 #include "TLogBox.h"
+#include "TSpeedButton.h"
+#include "TStatusBar.h"
 #include "client/TSplitter.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
 
-using clienttest::ClientFixture;
-using clienttest::State;
+using testsupport::ClientWindows;
+using State = testsupport::ClientState;
 
 namespace {
 
@@ -28,15 +34,15 @@ QRect PlaceInClientArea(const client::TForm1& form, const QWidget* control) {
 
 } // namespace
 
-class ClientWindowTest : public QObject {
+class tst_ClientWindow : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase() { platform::TApplication::Configure(QStringLiteral("client")); }
 
     void frame() {
-        ClientFixture client;
-        const client::TForm1& form = client.form;
+        ClientWindows client;
+        const client::TForm1& form = client.Form1;
         QCOMPARE(form.windowTitle(), QStringLiteral("客户端应用程序"));
         QCOMPARE(form.centralWidget()->size(), QSize(616, 325));
         QCOMPARE(form.minimumSize(), form.maximumSize()); // not resizable
@@ -89,8 +95,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, font);
         QFETCH(int, points);
-        ClientFixture client;
-        const client::TForm1& form = client.form;
+        ClientWindows client;
+        const client::TForm1& form = client.Form1;
         const QHash<QString, QWidget*> controls{{"ToolBar1", form.ToolBar1},
                                                 {"SpeedButton1", form.SpeedButton1},
                                                 {"SpeedButton2", form.SpeedButton2},
@@ -135,30 +141,30 @@ private slots:
 
     void labelsShowTheirWholeTextFromTheTop() {
         QFETCH(QString, label);
-        ClientFixture client;
-        const QHash<QString, QLabel*> labels{{"Label1", client.form.Label1},
-                                             {"Label2", client.form.Label2},
-                                             {"Form2.Label1", client.dialog.Label1},
-                                             {"Form2.Label2", client.dialog.Label2}};
+        ClientWindows client;
+        const QHash<QString, QLabel*> labels{{"Label1", client.Form1.Label1},
+                                             {"Label2", client.Form1.Label2},
+                                             {"Form2.Label1", client.Form2.Label1},
+                                             {"Form2.Label2", client.Form2.Label2}};
         QCOMPARE(testsupport::LabelDrawingProblem(*labels.value(label)), QString());
     }
 
     void tabMovesBetweenTheBoxes() {
-        ClientFixture client;
-        QVERIFY(QTest::qWaitForWindowActive(&client.form));
-        QCOMPARE(QApplication::focusWidget(), client.form.Memo2); // ready for typing
-        QTest::keyClick(client.form.Memo2, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), client.form.Memo1);
-        QTest::keyClick(client.form.Memo1, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), client.form.Memo2);
-        QTest::keyClick(client.form.Memo2, Qt::Key_Backtab, Qt::ShiftModifier);
-        QCOMPARE(QApplication::focusWidget(), client.form.Memo1);
-        QCOMPARE(client.form.Memo2->toPlainText(), QString()); // Tab went on, it typed nothing
+        ClientWindows client;
+        QVERIFY(QTest::qWaitForWindowActive(&client.Form1));
+        QCOMPARE(QApplication::focusWidget(), client.Form1.Memo2); // ready for typing
+        QTest::keyClick(client.Form1.Memo2, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), client.Form1.Memo1);
+        QTest::keyClick(client.Form1.Memo1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), client.Form1.Memo2);
+        QTest::keyClick(client.Form1.Memo2, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), client.Form1.Memo1);
+        QCOMPARE(client.Form1.Memo2->toPlainText(), QString()); // Tab went on, it typed nothing
     }
 
     void panelsFillTheMiddle() {
-        ClientFixture client;
-        const client::TForm1& form = client.form;
+        ClientWindows client;
+        const client::TForm1& form = client.Form1;
         QCOMPARE(PlaceInClientArea(form, form.Memo1), QRect(3, 61, 300, 238));
         QCOMPARE(form.Panel1->frameShadow(), QFrame::Raised);
         QCOMPARE(form.Panel2->frameShadow(), QFrame::Raised);
@@ -166,20 +172,20 @@ private slots:
     }
 
     void menu() {
-        ClientFixture client;
-        const QList<QAction*> bar = client.form.menuBar()->actions();
+        ClientWindows client;
+        const QList<QAction*> bar = client.Form1.menuBar()->actions();
         QCOMPARE(bar.size(), 1);
         QCOMPARE(bar.first()->text(), QStringLiteral("files(&F)"));
         QStringList entries;
-        for (const QAction* entry : client.form.filesF1->actions())
+        for (const QAction* entry : client.Form1.filesF1->actions())
             entries << entry->text();
         QCOMPARE(entries, (QStringList{QStringLiteral("Connect"), QStringLiteral("Disconnect"),
                                        QStringLiteral("Exit")}));
     }
 
     void startUp() {
-        ClientFixture client;
-        const client::TForm1& form = client.form;
+        ClientWindows client;
+        const client::TForm1& form = client.Form1;
         QCOMPARE(form.ConnectionState(), State::Idle);
         QCOMPARE(form.Memo1->Text(), QString());
         QCOMPARE(form.Memo2->toPlainText(), QString());
@@ -193,19 +199,19 @@ private slots:
         QVERIFY(form.Memo2->isEnabled() && !form.Memo2->isReadOnly());
         QCOMPARE(form.Memo2->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QCOMPARE(form.Memo2->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QVERIFY(!client.dialog.isVisible());
+        QVERIFY(!client.Form2.isVisible());
     }
 
     // The log can be read and scrolled but not typed into.
     void logIsReadOnly() {
-        ClientFixture client;
-        client.form.Memo1->AppendLine(QStringLiteral("kept"));
-        QList<QWidget*> parts = client.form.Memo1->findChildren<QWidget*>();
-        parts.prepend(client.form.Memo1);
+        ClientWindows client;
+        client.Form1.Memo1->AppendLine(QStringLiteral("kept"));
+        QList<QWidget*> parts = client.Form1.Memo1->findChildren<QWidget*>();
+        parts.prepend(client.Form1.Memo1);
         for (QWidget* part : parts)
             QTest::keyClicks(part, QStringLiteral("typed"));
-        QCOMPARE(client.form.Memo1->Text(), QStringLiteral("kept\n"));
-        QVERIFY(client.form.Memo1->isEnabled());
+        QCOMPARE(client.Form1.Memo1->Text(), QStringLiteral("kept\n"));
+        QVERIFY(client.Form1.Memo1->isEnabled());
     }
 
     void splitterDrag_data() {
@@ -220,8 +226,8 @@ private slots:
     void splitterDrag() {
         QFETCH(int, dx);
         QFETCH(int, leftWidth);
-        ClientFixture client;
-        client::TForm1& form = client.form;
+        ClientWindows client;
+        client::TForm1& form = client.Form1;
         const QPoint grip(2, 100);
         QTest::mousePress(form.Splitter1, Qt::LeftButton, {}, grip);
         QTest::mouseMove(form.Splitter1, grip + QPoint(dx, 0));
@@ -235,5 +241,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ClientWindowTest)
+QTEST_MAIN(tst_ClientWindow)
 #include "tst_clientwindow.moc"

@@ -1,8 +1,9 @@
 // The connecting component against plain POSIX listeners on loopback.
 
-#include "EventLog.h"
+#include "FailureOf.h"
 #include "LineExchange.h"
 #include "PosixPeer.h"
+#include "SocketEvents.h"
 #include "TApplication.h"
 #include "TClientSocket.h"
 #include "TCustomWinSocket.h"
@@ -18,12 +19,12 @@
 #include <unistd.h>
 #include <vector>
 
-using foundationtest::EventLog;
-using foundationtest::FailureOf;
 using platform::TClientSocket;
 using platform::TCustomWinSocket;
+using testsupport::FailureOf;
 using testsupport::PosixListener;
 using testsupport::PosixPeer;
+using testsupport::SocketEvents;
 
 namespace {
 
@@ -71,7 +72,7 @@ private slots:
 private:
     PosixPeer Connected(PosixListener& listener);
 
-    std::unique_ptr<EventLog> log_;
+    std::unique_ptr<SocketEvents> log_;
     std::unique_ptr<TClientSocket> client_;
     bool suppress_ = true;
     int lastCode_ = 0;
@@ -83,7 +84,7 @@ void tst_ClientSocket::initTestCase() {
 }
 
 void tst_ClientSocket::init() {
-    log_ = std::make_unique<EventLog>();
+    log_ = std::make_unique<SocketEvents>(SocketEvents::Boxes::Merged);
     client_ = std::make_unique<TClientSocket>();
     suppress_ = true;
     lastCode_ = 0;
@@ -208,8 +209,8 @@ void tst_ClientSocket::failureNotSuppressedIsReported() {
         .replace("%code", QString::number(lastCode_));
     const QStringList entries = log_->Entries();
     QCOMPARE(entries.mid(entries.size() - 2), QStringList({"disconnect", "report: " + report}));
-    QCOMPARE(log_->Boxes().boxes.front().caption, QStringLiteral("client"));
-    QCOMPARE(log_->Boxes().boxes.front().kind, platform::ShownBox::Kind::Error);
+    QCOMPARE(log_->Recorded().boxes.front().caption, QStringLiteral("client"));
+    QCOMPARE(log_->Recorded().boxes.front().kind, platform::ShownBox::Kind::Error);
 }
 
 void tst_ClientSocket::serverEndRunsDisconnect_data() {

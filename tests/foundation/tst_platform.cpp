@@ -4,7 +4,7 @@
 #include "BoxRecorder.h"
 #include "ESocketError.h"
 #include "ErrorReport.h"
-#include "EventLog.h"
+#include "FailureOf.h"
 #include "GatheredFailures.h"
 #include "HandlerGuard.h"
 #include "ShowMessage.h"
@@ -85,7 +85,7 @@ void tst_Platform::strToInt() {
     QFETCH(int, value);
 
     int result = 0;
-    const QString failure = foundationtest::FailureOf([&] { result = platform::StrToInt(text); });
+    const QString failure = testsupport::FailureOf([&] { result = platform::StrToInt(text); });
 
     if (valid) {
         QCOMPARE(failure, QString());

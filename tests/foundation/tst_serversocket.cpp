@@ -1,9 +1,10 @@
 // The listening component on real loopback connections, with plain POSIX sockets as the clients.
 
-#include "EventLog.h"
+#include "FailureOf.h"
 #include "HandlerGuard.h"
 #include "LineExchange.h"
 #include "PosixPeer.h"
+#include "SocketEvents.h"
 #include "TApplication.h"
 #include "TCustomWinSocket.h"
 #include "TServerSocket.h"
@@ -19,11 +20,11 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-using foundationtest::EventLog;
-using foundationtest::FailureOf;
 using platform::TCustomWinSocket;
 using platform::TServerSocket;
+using testsupport::FailureOf;
 using testsupport::PosixPeer;
+using testsupport::SocketEvents;
 
 namespace {
 
@@ -82,7 +83,7 @@ private:
     PosixPeer ConnectAccepted();
     std::shared_ptr<TCustomWinSocket> Newest() const;
 
-    std::unique_ptr<EventLog> log_;
+    std::unique_ptr<SocketEvents> log_;
     std::unique_ptr<TServerSocket> server_;
     QStringList texts_;
 };
@@ -92,7 +93,7 @@ void tst_ServerSocket::initTestCase() {
 }
 
 void tst_ServerSocket::init() {
-    log_ = std::make_unique<EventLog>();
+    log_ = std::make_unique<SocketEvents>(SocketEvents::Boxes::Merged);
     server_ = std::make_unique<TServerSocket>();
     texts_.clear();
     server_->OnClientConnect = [this](TCustomWinSocket* socket) {

@@ -1,6 +1,6 @@
 // The text rules: which line a send takes, and how bytes on the wire become text and back.
 
-#include "EventLog.h"
+#include "BoxRecorder.h"
 #include "LineExchange.h"
 #include "PosixPeer.h"
 #include "TApplication.h"
@@ -47,7 +47,7 @@ private slots:
 private:
     PosixPeer ConnectAccepted();
 
-    std::unique_ptr<foundationtest::EventLog> log_;
+    std::unique_ptr<testsupport::BoxRecorder> boxes_;
     std::unique_ptr<platform::TServerSocket> server_;
     std::shared_ptr<TCustomWinSocket> connection_;
     QStringList texts_;
@@ -61,14 +61,14 @@ void tst_Text::initTestCase() {
 void tst_Text::cleanup() {
     connection_.reset();
     server_.reset();
-    log_.reset();
+    boxes_.reset();
     texts_.clear();
     atClose_.reset();
     common::WireText::SetCodecName({});
 }
 
 PosixPeer tst_Text::ConnectAccepted() {
-    log_ = std::make_unique<foundationtest::EventLog>();
+    boxes_ = std::make_unique<testsupport::BoxRecorder>();
     server_ = std::make_unique<platform::TServerSocket>();
     server_->OnClientRead = [this](TCustomWinSocket* socket) {
         texts_.append(common::ReadPendingText(socket));

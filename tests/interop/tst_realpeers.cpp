@@ -10,9 +10,10 @@
 // the system decides how the bytes split into reads, only the received text is compared. No log
 // ever shows a CR.
 
-#include "BoxRecorder.h"
+#include "ClientWindows.h"
 #include "PosixPeer.h"
 #include "RealPeer.h"
+#include "ServerWindows.h"
 #include "TApplication.h"
 #include "TClientSocket.h"
 #include "TCustomWinSocket.h"
@@ -20,15 +21,14 @@
 #include "TServerSocket.h"
 #include "TSpeedButton.h"
 #include "WireText.h"
-#include "client/Unit1.h"
-#include "client/Unit2.h"
-#include "server/Unit1.h"
-#include "server/Unit2.h"
 
 #include <QPlainTextEdit>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTreeWidget>
+
+using testsupport::ClientWindows;
+using testsupport::ServerWindows;
 
 namespace {
 
@@ -179,10 +179,9 @@ void tst_RealPeers::serverWithRealClient() {
     QFETCH(bool, halfCloses);
     QFETCH(QString, shown);
     common::WireText::SetCodecName(codeSet);
-    testsupport::BoxRecorder boxes;
-    server::TForm1 form;
-    server::TForm2 dialog{form};
-    form.SetPortDialog(&dialog);
+    ServerWindows windows;
+    server::TForm1& form = windows.Form1;
+    const testsupport::BoxRecorder& boxes = windows.boxes;
     QVERIFY(form.StartListening(QStringLiteral("0")));
     // The connection, kept beyond its release: a peer that sends a file may be gone at once.
     std::shared_ptr<platform::TCustomWinSocket> connection;
@@ -267,10 +266,9 @@ void tst_RealPeers::clientWithRealServer() {
     QFETCH(bool, halfCloses);
     QFETCH(QString, shown);
     common::WireText::SetCodecName(codeSet);
-    testsupport::BoxRecorder boxes;
-    client::TForm1 form;
-    client::TForm2 dialog{form};
-    form.show();
+    ClientWindows windows;
+    client::TForm1& form = windows.Form1;
+    const testsupport::BoxRecorder& boxes = windows.boxes;
     QTemporaryFile fileOnDisk;
     QVERIFY(WriteFile(fileOnDisk, file));
     const std::uint16_t port = testsupport::UnusedPort();

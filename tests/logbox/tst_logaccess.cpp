@@ -41,7 +41,7 @@ struct Listener {
 
 } // namespace
 
-class LogAccessTest : public QObject {
+class tst_LogAccess : public QObject {
     Q_OBJECT
 
 private slots:
@@ -57,7 +57,7 @@ private slots:
     void eventsRebuildTheText();
 };
 
-void LogAccessTest::namedReadOnlyText() {
+void tst_LogAccess::namedReadOnlyText() {
     QWidget window;
     auto* label = new QLabel(QStringLiteral("接收到的文本："), &window);
     auto* box = new platform::TLogBox(&window);
@@ -75,7 +75,7 @@ void LogAccessTest::namedReadOnlyText() {
     QVERIFY(accessible->textInterface() != nullptr);
 }
 
-void LogAccessTest::textWithCaretOnNewestLine_data() {
+void tst_LogAccess::textWithCaretOnNewestLine_data() {
     QTest::addColumn<QStringList>("appends");
     QTest::addColumn<QString>("newest"); // the line the caret is on, as the reader reads it
 
@@ -87,7 +87,7 @@ void LogAccessTest::textWithCaretOnNewestLine_data() {
     QTest::newRow("ending in a break") << QStringList{"a\n"} << "\n";
 }
 
-void LogAccessTest::textWithCaretOnNewestLine() {
+void tst_LogAccess::textWithCaretOnNewestLine() {
     QFETCH(QStringList, appends);
     QFETCH(QString, newest);
 
@@ -106,7 +106,7 @@ void LogAccessTest::textWithCaretOnNewestLine() {
     QCOMPARE(end, int(all.size()));
 }
 
-void LogAccessTest::unitsAroundAnOffset() {
+void tst_LogAccess::unitsAroundAnOffset() {
     ShownLogBox shown;
     const QString emoji = QStringLiteral("😀");
     shown.box.AppendLine(QStringLiteral("first line"));
@@ -125,7 +125,7 @@ void LogAccessTest::unitsAroundAnOffset() {
     QCOMPARE(text->textAtOffset(0, QAccessible::NoBoundary, &start, &end), shown.box.Text());
 }
 
-void LogAccessTest::selectionBothWays() {
+void tst_LogAccess::selectionBothWays() {
     ShownLogBox shown;
     shown.box.AppendLine(QStringLiteral("收到信息：alpha"));
     shown.box.AppendLine(QStringLiteral("发送信息：bravo"));
@@ -146,7 +146,7 @@ void LogAccessTest::selectionBothWays() {
     QCOMPARE(text->selectionCount(), 0);
 }
 
-void LogAccessTest::placesOnScreen() {
+void tst_LogAccess::placesOnScreen() {
     ShownLogBox shown;
     QVERIFY(shown.ready);
     shown.AppendNumbered(200);
@@ -164,7 +164,7 @@ void LogAccessTest::placesOnScreen() {
     QVERIFY(!shown.box.IsFollowingNewest());
 }
 
-void LogAccessTest::eventsRebuildTheText_data() {
+void tst_LogAccess::eventsRebuildTheText_data() {
     using Step = std::function<void(LogLines&, LogAnnouncer&)>;
     QTest::addColumn<QList<Step>>("steps");
     QTest::addColumn<QStringList>("insertions"); // every text told as inserted, in order
@@ -220,7 +220,7 @@ void LogAccessTest::eventsRebuildTheText_data() {
         << QStringList{"a\n", "b\n", "c\n"};
 }
 
-void LogAccessTest::eventsRebuildTheText() {
+void tst_LogAccess::eventsRebuildTheText() {
     using Step = std::function<void(LogLines&, LogAnnouncer&)>;
     QFETCH(QList<Step>, steps);
     QFETCH(QStringList, insertions);
@@ -237,5 +237,5 @@ void LogAccessTest::eventsRebuildTheText() {
     QCOMPARE(listener.insertions, insertions);
 }
 
-QTEST_MAIN(LogAccessTest)
+QTEST_MAIN(tst_LogAccess)
 #include "tst_logaccess.moc"

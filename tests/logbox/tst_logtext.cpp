@@ -19,7 +19,7 @@ QString Repeated(QChar character, qsizetype count) {
 
 } // namespace
 
-class LogTextTest : public QObject {
+class tst_LogText : public QObject {
     Q_OBJECT
 
 private slots:
@@ -35,7 +35,7 @@ private slots:
     void entriesKnowTheirFirstLine();
 };
 
-void LogTextTest::appendedTextIsKeptExactly_data() {
+void tst_LogText::appendedTextIsKeptExactly_data() {
     QTest::addColumn<QStringList>("appends");
     QTest::addColumn<QString>("text");
     QTest::addColumn<qint64>("lines");
@@ -67,7 +67,7 @@ void LogTextTest::appendedTextIsKeptExactly_data() {
         << qint64(2);
 }
 
-void LogTextTest::appendedTextIsKeptExactly() {
+void tst_LogText::appendedTextIsKeptExactly() {
     QFETCH(QStringList, appends);
     QFETCH(QString, text);
     QFETCH(qint64, lines);
@@ -80,7 +80,7 @@ void LogTextTest::appendedTextIsKeptExactly() {
     QCOMPARE(box.LineCount(), lines);
 }
 
-void LogTextTest::clearEmptiesAndAppendsStartAfresh() {
+void tst_LogText::clearEmptiesAndAppendsStartAfresh() {
     TLogBox box;
     box.SetMaxBytes(40);
     for (int i = 0; i < 10; ++i)
@@ -101,7 +101,7 @@ static qint64 BytesOf(const QStringList& lines) {
     return bytes;
 }
 
-void LogTextTest::boundDropsOldestLines_data() {
+void tst_LogText::boundDropsOldestLines_data() {
     QTest::addColumn<qint64>("maxBytes");
     QTest::addColumn<QStringList>("appends");
     QTest::addColumn<QString>("text");
@@ -135,7 +135,7 @@ void LogTextTest::boundDropsOldestLines_data() {
         << fiveLines << QStringList{QString(1000, u'\n')} << marker + QString(4, u'\n');
 }
 
-void LogTextTest::boundDropsOldestLines() {
+void tst_LogText::boundDropsOldestLines() {
     QFETCH(qint64, maxBytes);
     QFETCH(QStringList, appends);
     QFETCH(QString, text);
@@ -150,7 +150,7 @@ void LogTextTest::boundDropsOldestLines() {
 }
 
 // The default bound: 64 MiB, counted as UTF-16 with the fixed cost of each line.
-void LogTextTest::defaultBoundIs64MiBOfText() {
+void tst_LogText::defaultBoundIs64MiBOfText() {
     // Each line with its break and its cost takes exactly 2 MiB.
     constexpr qsizetype kLine = 1024 * 1024 - 1 - LogLines::kLineBytes / 2;
     TLogBox box;
@@ -166,7 +166,7 @@ void LogTextTest::defaultBoundIs64MiBOfText() {
     QCOMPARE(box.LineCount(), 1 + 31 + 1);
 }
 
-void LogTextTest::entriesKnowTheirFirstLine_data() {
+void tst_LogText::entriesKnowTheirFirstLine_data() {
     QTest::addColumn<qint64>("maxBytes");
     QTest::addColumn<QStringList>("appends");
     QTest::addColumn<QList<bool>>("startsEntry"); // for each kept line
@@ -186,7 +186,7 @@ void LogTextTest::entriesKnowTheirFirstLine_data() {
         << QStringList{QStringLiteral("first\nsecond\n发送信息：")} << QList<bool>{true, false};
 }
 
-void LogTextTest::entriesKnowTheirFirstLine() {
+void tst_LogText::entriesKnowTheirFirstLine() {
     QFETCH(qint64, maxBytes);
     QFETCH(QStringList, appends);
     QFETCH(QList<bool>, startsEntry);
@@ -201,5 +201,5 @@ void LogTextTest::entriesKnowTheirFirstLine() {
     QCOMPARE(kept, startsEntry);
 }
 
-QTEST_MAIN(LogTextTest)
+QTEST_MAIN(tst_LogText)
 #include "tst_logtext.moc"

@@ -24,7 +24,7 @@ const QString kMarker = QStringLiteral("（更早的信息已删除）");
 
 } // namespace
 
-class LogViewTest : public QObject {
+class tst_LogView : public QObject {
     Q_OBJECT
 
 private slots:
@@ -44,7 +44,7 @@ private slots:
     void typingChangesNothing();
 };
 
-void LogViewTest::appendsInOnePassRepaintOnce() {
+void tst_LogView::appendsInOnePassRepaintOnce() {
     ShownLogBox shown;
     QVERIFY(shown.ready);
     QTRY_VERIFY(shown.paints.paints > 0); // the paint of showing the box passes first
@@ -64,7 +64,7 @@ void LogViewTest::appendsInOnePassRepaintOnce() {
     QCOMPARE(counter.paints, 1);
 }
 
-void LogViewTest::followsNewestUnlessScrolledUp_data() {
+void tst_LogView::followsNewestUnlessScrolledUp_data() {
     using Action = std::function<void(ShownLogBox&)>;
     QTest::addColumn<Action>("scrollUp");
     QTest::addColumn<Action>("scrollBack");
@@ -89,7 +89,7 @@ void LogViewTest::followsNewestUnlessScrolledUp_data() {
     QTest::newRow("scroll bar page up, Ctrl+End") << barUp << toEnd;
 }
 
-void LogViewTest::followsNewestUnlessScrolledUp() {
+void tst_LogView::followsNewestUnlessScrolledUp() {
     using Action = std::function<void(ShownLogBox&)>;
     QFETCH(Action, scrollUp);
     QFETCH(Action, scrollBack);
@@ -117,7 +117,7 @@ void LogViewTest::followsNewestUnlessScrolledUp() {
     QVERIFY(shown.box.IsFollowingNewest());
 }
 
-void LogViewTest::scrolledUpViewSurvivesDroppedLines() {
+void tst_LogView::scrolledUpViewSurvivesDroppedLines() {
     ShownLogBox shown;
     QVERIFY(shown.ready);
     shown.box.SetMaxBytes(4000);
@@ -138,14 +138,14 @@ void LogViewTest::scrolledUpViewSurvivesDroppedLines() {
 
 // Wrapping such a text word by word would take minutes; it must show at once, at its start, its
 // middle and its end. Only completion is checked here: timings belong to the benchmark.
-void LogViewTest::longTextWithoutBlanksShows_data() {
+void tst_LogView::longTextWithoutBlanksShows_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("16 MiB of letters") << QString(16 * 1024 * 1024, u'x');
     QTest::newRow("1 MiB of Chinese") << QStringLiteral("收到信息").repeated(256 * 1024);
     QTest::newRow("1 MiB of emoji pairs") << QStringLiteral("😀").repeated(512 * 1024);
 }
 
-void LogViewTest::longTextWithoutBlanksShows() {
+void tst_LogView::longTextWithoutBlanksShows() {
     QFETCH(QString, text);
     ShownLogBox shown;
     QVERIFY(shown.ready);
@@ -166,7 +166,7 @@ void LogViewTest::longTextWithoutBlanksShows() {
     QVERIFY(shown.box.Text().endsWith(text + "\nafter\n"));
 }
 
-void LogViewTest::controlCharactersAndMarkupPaint() {
+void tst_LogView::controlCharactersAndMarkupPaint() {
     ShownLogBox shown;
     QVERIFY(shown.ready);
     shown.box.AppendLine(QString(QChar(u'\0')) + "<b>x</b>\t\r\x1b[31m" + QChar(0xD800));
@@ -175,7 +175,7 @@ void LogViewTest::controlCharactersAndMarkupPaint() {
     QVERIFY(shown.ShowsText());
 }
 
-void LogViewTest::mouseSelectionIsCopied() {
+void tst_LogView::mouseSelectionIsCopied() {
     ShownLogBox shown;
     QVERIFY(shown.ready);
     for (const char* line : {"alpha", "bravo", "charlie"})
@@ -196,7 +196,7 @@ void LogViewTest::mouseSelectionIsCopied() {
 
 // A long line is laid out in pieces; a place the mouse points at in a later piece is still a place
 // in the whole line.
-void LogViewTest::selectingTheEndOfALongLine() {
+void tst_LogView::selectingTheEndOfALongLine() {
     ShownLogBox shown;
     QVERIFY(shown.ready);
     const QString line = QString(5000, u'a') + " tail END";
@@ -214,7 +214,7 @@ void LogViewTest::selectingTheEndOfALongLine() {
     QVERIFY(selected.size() < 100);
 }
 
-void LogViewTest::selectAllAndCopy_data() {
+void tst_LogView::selectAllAndCopy_data() {
     QTest::addColumn<bool>("byMenu");
     QTest::newRow("Ctrl+A, Ctrl+C") << false;
     QTest::newRow("context menu") << true;
@@ -240,7 +240,7 @@ static void ChooseFromContextMenu(QWidget* view, const QString& entry) {
     QApplication::sendEvent(view, &event);
 }
 
-void LogViewTest::selectAllAndCopy() {
+void tst_LogView::selectAllAndCopy() {
     QFETCH(bool, byMenu);
     ShownLogBox shown;
     QVERIFY(shown.ready);
@@ -259,7 +259,7 @@ void LogViewTest::selectAllAndCopy() {
     QCOMPARE(QApplication::clipboard()->text(), expected);
 }
 
-void LogViewTest::typingChangesNothing() {
+void tst_LogView::typingChangesNothing() {
     ShownLogBox shown;
     QVERIFY(shown.ready);
     shown.box.AppendLine("kept");
@@ -270,5 +270,5 @@ void LogViewTest::typingChangesNothing() {
     QVERIFY(shown.box.isEnabled());
 }
 
-QTEST_MAIN(LogViewTest)
+QTEST_MAIN(tst_LogView)
 #include "tst_logview.moc"

@@ -92,7 +92,7 @@ QString WrapFault(ShownLogBox& shown, int from, int to, Breaks breaks) {
 
 } // namespace
 
-class LogWrapTest : public QObject {
+class tst_LogWrap : public QObject {
     Q_OBJECT
 
 private slots:
@@ -105,7 +105,7 @@ private slots:
     void narrowerBoxWrapsAnew();
 };
 
-void LogWrapTest::rowsFillTheWidth_data() {
+void tst_LogWrap::rowsFillTheWidth_data() {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QString>("entry"); // its last line is checked
     QTest::addColumn<int>("breaks");
@@ -130,7 +130,7 @@ void LogWrapTest::rowsFillTheWidth_data() {
 
 // The rows in view at the end are checked first, as they are shown: a line longer than the box
 // wraps exactly at once settles shortly after, so the check is retried. Then the whole line.
-void LogWrapTest::rowsFillTheWidth() {
+void tst_LogWrap::rowsFillTheWidth() {
     QFETCH(QSize, size);
     QFETCH(QString, entry);
     QFETCH(int, breaks);
@@ -151,7 +151,7 @@ void LogWrapTest::rowsFillTheWidth() {
     QCOMPARE(WrapFault(shown, from, to, Breaks(breaks)), QString());
 }
 
-void LogWrapTest::laterRowsOfAnEntryAreIndented_data() {
+void tst_LogWrap::laterRowsOfAnEntryAreIndented_data() {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<int>("laterRow"); // the offset of a later row's first character, -1: the second row
 
@@ -162,7 +162,7 @@ void LogWrapTest::laterRowsOfAnEntryAreIndented_data() {
     QTest::newRow("wrapped row") << QStringLiteral("收到信息：") + Words(300) << -1;
 }
 
-void LogWrapTest::laterRowsOfAnEntryAreIndented() {
+void tst_LogWrap::laterRowsOfAnEntryAreIndented() {
     QFETCH(QString, entry);
     QFETCH(int, laterRow);
 
@@ -203,7 +203,7 @@ void LogWrapTest::laterRowsOfAnEntryAreIndented() {
     QCOMPARE(QApplication::clipboard()->text(), expected);
 }
 
-void LogWrapTest::narrowerBoxWrapsAnew() {
+void tst_LogWrap::narrowerBoxWrapsAnew() {
     ShownLogBox shown;
     QVERIFY(shown.ready);
     const QString entry = QStringLiteral("收到信息：") + Words(2000, 23);
@@ -215,5 +215,5 @@ void LogWrapTest::narrowerBoxWrapsAnew() {
     QCOMPARE(WrapFault(shown, 0, to, Breaks::AtBlanks), QString());
 }
 
-QTEST_MAIN(LogWrapTest)
+QTEST_MAIN(tst_LogWrap)
 #include "tst_logwrap.moc"

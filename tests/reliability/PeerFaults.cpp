@@ -88,3 +88,39 @@ void ApplyFault(PeerFault fault, testsupport::PosixPeer& peer) {
         break;
     }
 }
+
+std::vector<PeerFault> FaultsOf(PeerFaultRows rows) {
+    std::vector<PeerFault> faults{PeerFault::Close,
+                                  PeerFault::Reset,
+                                  PeerFault::HalfClose,
+                                  PeerFault::ResetWhileSending,
+                                  PeerFault::ResetWhileReceiving,
+                                  PeerFault::UrgentAmidText};
+    if (rows == PeerFaultRows::WithoutTransferToPeer)
+        std::erase(faults, PeerFault::ResetWhileReceiving);
+    return faults;
+}
+
+QString DescriptionOf(PeerFault fault) {
+    switch (fault) {
+    case PeerFault::Close:
+        return QStringLiteral("closes");
+    case PeerFault::Reset:
+        return QStringLiteral("resets");
+    case PeerFault::HalfClose:
+        return QStringLiteral("half-closes");
+    case PeerFault::ResetWhileSending:
+        return QStringLiteral("resets while sending a large transfer");
+    case PeerFault::ResetWhileReceiving:
+        return QStringLiteral("resets while receiving a large transfer");
+    case PeerFault::UrgentAmidText:
+        return QStringLiteral("sends urgent bytes amid text, then closes");
+    }
+    return {};
+}
+
+void AddPeerFaultRows(const QString& who, PeerFaultRows rows) {
+    QTest::addColumn<PeerFault>("fault");
+    for (const PeerFault fault : FaultsOf(rows))
+        QTest::newRow(qPrintable(who + u' ' + DescriptionOf(fault))) << fault;
+}

@@ -1,10 +1,11 @@
 // Faults of the server and of the network seen in the client's window: the commands, the status
 // line and the log afterwards, and that a later connection still works.
 
-#include "ClientFixture.h"
+#include "ClientWindows.h"
 #include "PeerFaults.h"
 #include "ProcessProbes.h"
 #include "TApplication.h"
+#include "TClientSocket.h"
 #include "TLogBox.h"
 #include "TSpeedButton.h"
 #include "TStatusBar.h"
@@ -14,8 +15,8 @@
 #include <optional>
 #include <unistd.h>
 
-using clienttest::ClientFixture;
-using clienttest::State;
+using testsupport::ClientWindows;
+using State = testsupport::ClientState;
 using testsupport::PosixListener;
 using testsupport::PosixPeer;
 
@@ -41,19 +42,18 @@ void ExpectReceived(const QString& log, const QString& words) {
 }
 
 // A later connection exchanges text both ways.
-void ExpectNextConnectionWorks(ClientFixture& client) {
+void ExpectNextConnectionWorks(ClientWindows& client) {
     PosixListener working;
     PosixPeer server = client.ConnectTo(working);
     QVERIFY(server.Send("after the fault"));
-    QTRY_VERIFY(client.form.Memo1->Text().endsWith(QStringLiteral("after the fault\n")));
-    client.form.Memo2->setPlainText(QStringLiteral("still here"));
-    QTest::mouseClick(client.form.SpeedButton3, Qt::LeftButton);
+    QTRY_VERIFY(client.Form1.Memo1->Text().endsWith(QStringLiteral("after the fault\n")));
+    client.Form1.Memo2->setPlainText(QStringLiteral("still here"));
+    QTest::mouseClick(client.Form1.SpeedButton3, Qt::LeftButton);
     QCOMPARE(server.ReceiveAtLeast(10), QByteArray("still here"));
 }
 
 } // namespace
 
-Q_DECLARE_METATYPE(PeerFault)
 Q_DECLARE_METATYPE(AttemptFault)
 
 class tst_ClientWindowFaults : public QObject {
@@ -72,26 +72,21 @@ void tst_ClientWindowFaults::initTestCase() {
 }
 
 void tst_ClientWindowFaults::windowAfterServerFault_data() {
-    QTest::addColumn<PeerFault>("fault");
-    QTest::newRow("server closes") << PeerFault::Close;
-    QTest::newRow("server resets") << PeerFault::Reset;
-    QTest::newRow("server half-closes") << PeerFault::HalfClose;
-    QTest::newRow("server resets while sending a large transfer") << PeerFault::ResetWhileSending;
-    QTest::newRow("server sends urgent bytes amid text, then closes") << PeerFault::UrgentAmidText;
+    AddPeerFaultRows(QStringLiteral("server"), PeerFaultRows::WithoutTransferToPeer);
 }
 
 void tst_ClientWindowFaults::windowAfterServerFault() {
     QFETCH(PeerFault, fault);
-    ClientFixture client;
+    ClientWindows client;
     PosixListener listener;
     PosixPeer server = client.ConnectTo(listener);
     ApplyFault(fault, server);
 
-    QTRY_COMPARE_WITH_TIMEOUT(client.form.ConnectionState(), State::Disconnected, 15000);
-    ExpectDisconnected(client.form);
+    QTRY_COMPARE_WITH_TIMEOUT(client.Form1.ConnectionState(), State::Disconnected, 15000);
+    ExpectDisconnected(client.Form1);
     const QString lastWords = QString::fromLatin1(LastWordsOf(fault));
     if (!lastWords.isEmpty())
-        ExpectReceived(client.form.Memo1->Text(), lastWords);
+        ExpectReceived(client.Form1.Memo1->Text(), lastWords);
     QVERIFY(client.boxes.boxes.isEmpty()); // the client suppresses every socket failure
     ExpectNextConnectionWorks(client);
 }
@@ -105,8 +100,8 @@ void tst_ClientWindowFaults::windowAfterFailedAttempt_data() {
 
 void tst_ClientWindowFaults::windowAfterFailedAttempt() {
     QFETCH(AttemptFault, fault);
-    ClientFixture client;
-    client.form.ClientSocket1->ConnectTimeoutMs = 500;
+    ClientWindows client;
+    client.Form1.ClientSocket1->ConnectTimeoutMs = 500;
     std::optional<PosixListener> silent;
     std::vector<int> queued;
     const QString host =
@@ -120,11 +115,11 @@ void tst_ClientWindowFaults::windowAfterFailedAttempt() {
     }
     client.ConnectThroughDialog(host, QString::number(port));
 
-    QTRY_COMPARE_WITH_TIMEOUT(client.form.ConnectionState(), State::Disconnected, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(client.Form1.ConnectionState(), State::Disconnected, 15000);
     for (const int fd : queued)
         ::close(fd);
-    ExpectDisconnected(client.form);
-    QVERIFY(client.form.Memo1->Text().isEmpty());
+    ExpectDisconnected(client.Form1);
+    QVERIFY(client.Form1.Memo1->Text().isEmpty());
     QVERIFY(client.boxes.boxes.isEmpty());
     ExpectNextConnectionWorks(client);
 }

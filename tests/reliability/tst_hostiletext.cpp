@@ -2,8 +2,10 @@
 // cut short, nothing is read as markup or as a format, and nothing crashes.
 
 #include "BoxRecorder.h"
+#include "ClientWindows.h"
 #include "PosixPeer.h"
 #include "ProcessProbes.h"
+#include "ServerWindows.h"
 #include "TApplication.h"
 #include "TClientSocket.h"
 #include "TCustomWinSocket.h"
@@ -11,10 +13,6 @@
 #include "TServerSocket.h"
 #include "TStatusBar.h"
 #include "WireText.h"
-#include "client/Unit1.h"
-#include "client/Unit2.h"
-#include "server/Unit1.h"
-#include "server/Unit2.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -28,8 +26,10 @@
 #include <sys/socket.h>
 #include <thread>
 
+using testsupport::ClientWindows;
 using testsupport::PosixListener;
 using testsupport::PosixPeer;
+using testsupport::ServerWindows;
 
 namespace {
 
@@ -39,23 +39,16 @@ const QString kReceivedPrefix = QStringLiteral("收到信息：");
 // client.
 struct ConnectedPrograms {
     ConnectedPrograms() {
-        serverForm.SetPortDialog(&serverDialog);
-        serverForm.StartListening(QStringLiteral("0"));
-        clientOfServer = PosixPeer::Connect(std::uint16_t(serverForm.ServerSocket1->LocalPort()));
-        clientForm.StartConnecting(QStringLiteral("127.0.0.1"), QString::number(serverOfClient.Port()));
-        peerOfClient = serverOfClient.Accept();
+        server.Listen();
+        clientOfServer = server.ConnectClient();
+        peerOfClient = client.ConnectTo(serverOfClient);
     }
 
-    bool Ready() const {
-        return serverForm.ServerSocket1->ActiveConnections() == 1 &&
-               clientForm.ConnectionState() == client::TForm1::TConnectionState::Connected;
-    }
+    bool Ready() const { return server.Form1.ServerSocket1->ActiveConnections() == 1 && client.Connected(); }
 
     testsupport::BoxRecorder boxes;
-    server::TForm1 serverForm;
-    server::TForm2 serverDialog{serverForm};
-    client::TForm1 clientForm;
-    client::TForm2 clientDialog{clientForm};
+    ServerWindows server{&boxes};
+    ClientWindows client{&boxes};
     PosixListener serverOfClient;
     PosixPeer clientOfServer;
     PosixPeer peerOfClient;
@@ -184,8 +177,8 @@ void tst_HostileText::shownAsPlainTextInBothLogs() {
     ConnectedPrograms programs;
     QTRY_VERIFY(programs.Ready());
 
-    const auto serverSide = programs.serverForm.ServerSocket1->Connections().front();
-    const auto clientSide = programs.clientForm.ClientSocket1->Socket();
+    const auto serverSide = programs.server.Form1.ServerSocket1->Connections().front();
+    const auto clientSide = programs.client.Form1.ClientSocket1->Socket();
     std::uint64_t sent = 0;
     for (qsizetype i = 0; i < parts.size(); ++i) {
         QVERIFY(programs.clientOfServer.Send(parts[i]));
@@ -194,22 +187,22 @@ void tst_HostileText::shownAsPlainTextInBothLogs() {
         sent += std::uint64_t(parts[i].size());
         QTRY_COMPARE(serverSide->BytesReceived(), sent);
         QTRY_COMPARE(clientSide->BytesReceived(), sent);
-        QTRY_COMPARE(programs.serverForm.Memo1->Text(), ServerLog(reads.mid(0, i + 1)));
-        QTRY_COMPARE(programs.clientForm.Memo1->Text(), ClientLog(reads.mid(0, i + 1)));
+        QTRY_COMPARE(programs.server.Form1.Memo1->Text(), ServerLog(reads.mid(0, i + 1)));
+        QTRY_COMPARE(programs.client.Form1.Memo1->Text(), ClientLog(reads.mid(0, i + 1)));
     }
     QVERIFY(programs.boxes.boxes.isEmpty());
     if (!atClose.isEmpty()) {
         programs.clientOfServer.Close();
         programs.peerOfClient.Close();
-        QTRY_COMPARE(programs.serverForm.Memo1->Text(), ServerLog(reads + QStringList{atClose}));
-        QTRY_COMPARE(programs.clientForm.Memo1->Text(), ClientLog(reads + QStringList{atClose}));
-        QCOMPARE(programs.serverForm.StatusBar1->SimpleText(), QStringLiteral("一个client断开连接！"));
-        QCOMPARE(programs.clientForm.StatusBar1->SimpleText(), QStringLiteral("已断开和服务器的连接！"));
+        QTRY_COMPARE(programs.server.Form1.Memo1->Text(), ServerLog(reads + QStringList{atClose}));
+        QTRY_COMPARE(programs.client.Form1.Memo1->Text(), ClientLog(reads + QStringList{atClose}));
+        QCOMPARE(programs.server.Form1.StatusBar1->SimpleText(), QStringLiteral("一个client断开连接！"));
+        QCOMPARE(programs.client.Form1.StatusBar1->SimpleText(), QStringLiteral("已断开和服务器的连接！"));
         return;
     }
     // Later text still arrives on both connections.
     QVERIFY(programs.clientOfServer.Send("after"));
-    QTRY_VERIFY(programs.serverForm.Memo1->Text().endsWith(kReceivedPrefix + QStringLiteral("after\n")));
+    QTRY_VERIFY(programs.server.Form1.Memo1->Text().endsWith(kReceivedPrefix + QStringLiteral("after\n")));
 }
 
 void tst_HostileText::textWithoutLineBreakArrivesWhole() {
@@ -224,27 +217,28 @@ void tst_HostileText::textWithoutLineBreakArrivesWhole() {
     // Length() is cheap, Text() is not: wait on the first, then check the text once.
     const bool arrived = reliability::WaitUntil(
         [&] {
-            return programs.serverForm.Memo1->Length() >= size && programs.clientForm.Memo1->Length() >= size;
+            return programs.server.Form1.Memo1->Length() >= size &&
+                   programs.client.Form1.Memo1->Length() >= size;
         },
         120000);
     serverSide.join();
     clientSide.join();
     QVERIFY(arrived);
     const auto count = [](const platform::TLogBox* log) { return log->Text().count(u'y'); };
-    QTRY_COMPARE(count(programs.serverForm.Memo1), size);
-    QTRY_COMPARE(count(programs.clientForm.Memo1), size);
+    QTRY_COMPARE(count(programs.server.Form1.Memo1), size);
+    QTRY_COMPARE(count(programs.client.Form1.Memo1), size);
     // Each read shows as one line of the log; nothing but the text and the prefixes is in it.
-    const QString serverLog = programs.serverForm.Memo1->Text();
+    const QString serverLog = programs.server.Form1.Memo1->Text();
     const qsizetype reads = serverLog.count(kReceivedPrefix);
     QCOMPARE(serverLog.size(), size + reads * (kReceivedPrefix.size() + 1));
-    QCOMPARE(programs.clientForm.Memo1->Length(), programs.clientForm.Memo1->Text().size());
+    QCOMPARE(programs.client.Form1.Memo1->Length(), programs.client.Form1.Memo1->Text().size());
     qInfo("a %lld-byte text without a line break arrived in %lld reads at the server", size, reads);
 }
 
 void tst_HostileText::statusLinesArePlain() {
     ConnectedPrograms programs;
-    for (const QWidget* line : {static_cast<QWidget*>(programs.serverForm.StatusBar1),
-                                static_cast<QWidget*>(programs.clientForm.StatusBar1)}) {
+    for (const QWidget* line : {static_cast<QWidget*>(programs.server.Form1.StatusBar1),
+                                static_cast<QWidget*>(programs.client.Form1.StatusBar1)}) {
         const auto labels = line->findChildren<QLabel*>();
         QVERIFY(!labels.isEmpty());
         for (const QLabel* label : labels)
@@ -258,13 +252,13 @@ void tst_HostileText::errorReportQuotesTypedTextPlainly() {
     const QString typed = QStringLiteral("<b>x</b><img src=x>%s%n");
     Qt::TextFormat format = Qt::AutoText;
     QString shownText;
-    QTimer::singleShot(0, &programs.serverDialog, [&] {
-        programs.serverDialog.Edit1->setText(typed);
-        InspectNextMessageBox(&format, &shownText);
-        programs.serverDialog.Button1->click();
-        programs.serverDialog.hide();
-    });
-    programs.serverForm.N2->trigger();
+    server::TForm2& dialog = programs.server.Form2;
+    programs.server.WithDialog([&] { programs.server.Form1.N2->trigger(); },
+                               [&] {
+                                   dialog.Edit1->setText(typed);
+                                   InspectNextMessageBox(&format, &shownText);
+                                   dialog.Button1->click();
+                               });
     QCOMPARE(shownText, QStringLiteral("'%1' is not a valid integer value.").arg(typed));
     QCOMPARE(format, Qt::PlainText);
 }

@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 
 using testsupport::PosixPeer;
+using testsupport::ServerWindows;
 
 namespace {
 
@@ -31,8 +32,6 @@ void ExpectReceived(const QString& log, const QString& words) {
 
 } // namespace
 
-Q_DECLARE_METATYPE(PeerFault)
-
 class tst_ServerWindowFaults : public QObject {
     Q_OBJECT
 
@@ -47,12 +46,7 @@ void tst_ServerWindowFaults::initTestCase() {
 }
 
 void tst_ServerWindowFaults::windowAfterPeerFault_data() {
-    QTest::addColumn<PeerFault>("fault");
-    QTest::newRow("client closes") << PeerFault::Close;
-    QTest::newRow("client resets") << PeerFault::Reset;
-    QTest::newRow("client half-closes") << PeerFault::HalfClose;
-    QTest::newRow("client resets while sending a large transfer") << PeerFault::ResetWhileSending;
-    QTest::newRow("client sends urgent bytes amid text, then closes") << PeerFault::UrgentAmidText;
+    AddPeerFaultRows(QStringLiteral("client"), PeerFaultRows::WithoutTransferToPeer);
 }
 
 void tst_ServerWindowFaults::windowAfterPeerFault() {

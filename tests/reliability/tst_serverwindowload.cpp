@@ -4,6 +4,7 @@
 // with qInfo.
 
 #include "DescriptorLimit.h"
+#include "LatenessProbe.h"
 #include "ModalBoxImitation.h"
 #include "PatternReader.h"
 #include "ProcessProbes.h"
@@ -30,6 +31,7 @@
 
 using reliability::WaitUntil;
 using testsupport::PosixPeer;
+using testsupport::ServerWindows;
 
 namespace {
 
@@ -38,31 +40,6 @@ constexpr int kLongWaitMs = 180000;
 int Scaled(int count) {
     return std::max(1, int(count * reliability::Scale()));
 }
-
-// How late a 10 ms timer in the event loop fires, at most: how responsive the window stays.
-class LatenessProbe {
-public:
-    LatenessProbe() {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.elapsed();
-            latest = std::max(latest, now - last_ - 10);
-            last_ = now;
-        });
-        clock_.start();
-        timer_.start();
-    }
-
-    // Starts the count afresh: what the test itself just did is not the window's lateness.
-    void Restart() { last_ = clock_.elapsed(); }
-
-    qint64 latest = 0;
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-};
 
 } // namespace
 
@@ -263,7 +240,8 @@ void tst_ServerWindowLoad::floodPastTheLogBoundBesideChat() {
         if (socket == connections[0].get() && floodReadAtFirstChat < 0)
             floodReadAtFirstChat = floodRead;
     };
-    LatenessProbe lateness;
+    bench::LatenessProbe lateness;
+    lateness.Start();
     QElapsedTimer clock;
     clock.start();
     std::atomic<bool> floodShown = false, talking = true;
@@ -317,10 +295,10 @@ void tst_ServerWindowLoad::floodPastTheLogBoundBesideChat() {
     for (const auto& match : QRegularExpression(QStringLiteral("chat line (\\d+)\n")).globalMatch(log))
         seen.append(match.captured(1).toInt());
     qInfo("%lld MiB flooded and shown in %lld ms beside %d chat lines; the log keeps %lld characters and "
-          "the newest %d chat lines; the 10 ms timer was at most %lld ms late; %lld KiB of the flood had "
+          "the newest %d chat lines; the 10 ms timer was at most %.1f ms late; %lld KiB of the flood had "
           "been read when the first chat text was",
           floodBytes / (1024 * 1024), floodMs, int(chatLines), qint64(log.size()), int(seen.size()),
-          lateness.latest, floodReadAtFirstChat / 1024);
+          lateness.WorstMs(), floodReadAtFirstChat / 1024);
     QVERIFY(floodReadAtFirstChat > 0);
     QVERIFY(floodReadAtFirstChat < floodTotal);
     QVERIFY(!seen.isEmpty());

@@ -20,6 +20,7 @@
 
 using testsupport::PosixListener;
 using testsupport::PosixPeer;
+using testsupport::SocketEvents;
 
 namespace {
 
@@ -54,8 +55,6 @@ void ExpectExchangeWorks(platform::TCustomWinSocket* ours, PosixPeer& theirs, So
 
 } // namespace
 
-Q_DECLARE_METATYPE(PeerFault)
-
 class tst_SocketFaults : public QObject {
     Q_OBJECT
 
@@ -77,14 +76,11 @@ void tst_SocketFaults::initTestCase() {
 }
 
 void tst_SocketFaults::serverSurvivesPeerFault_data() {
-    QTest::addColumn<PeerFault>("fault");
-    QTest::addColumn<bool>("reported");
-    QTest::newRow("peer closes") << PeerFault::Close << false;
-    QTest::newRow("peer resets") << PeerFault::Reset << true;
-    QTest::newRow("peer half-closes") << PeerFault::HalfClose << false;
-    QTest::newRow("peer resets while sending a large transfer") << PeerFault::ResetWhileSending << true;
-    QTest::newRow("peer resets while receiving a large transfer") << PeerFault::ResetWhileReceiving << true;
-    QTest::newRow("peer sends urgent bytes amid text, then closes") << PeerFault::UrgentAmidText << false;
+    // The server has no handler for failures: every reset reaches the error report.
+    AddPeerFaultRows(QStringLiteral("peer"), PeerFaultRows::Every, "reported", [](PeerFault fault) {
+        return fault == PeerFault::Reset || fault == PeerFault::ResetWhileSending ||
+               fault == PeerFault::ResetWhileReceiving;
+    });
 }
 
 void tst_SocketFaults::serverSurvivesPeerFault() {
@@ -122,14 +118,11 @@ void tst_SocketFaults::serverSurvivesPeerFault() {
 }
 
 void tst_SocketFaults::clientSurvivesServerFault_data() {
-    QTest::addColumn<PeerFault>("fault");
-    QTest::addColumn<bool>("errorEvent");
-    QTest::newRow("server closes") << PeerFault::Close << false;
-    QTest::newRow("server resets") << PeerFault::Reset << true;
-    QTest::newRow("server half-closes") << PeerFault::HalfClose << false;
-    QTest::newRow("server resets while sending a large transfer") << PeerFault::ResetWhileSending << true;
-    QTest::newRow("server resets while receiving a large transfer") << PeerFault::ResetWhileReceiving << true;
-    QTest::newRow("server sends urgent bytes amid text, then closes") << PeerFault::UrgentAmidText << false;
+    // Every reset reaches the client's error handler before the disconnect.
+    AddPeerFaultRows(QStringLiteral("server"), PeerFaultRows::Every, "errorEvent", [](PeerFault fault) {
+        return fault == PeerFault::Reset || fault == PeerFault::ResetWhileSending ||
+               fault == PeerFault::ResetWhileReceiving;
+    });
 }
 
 void tst_SocketFaults::clientSurvivesServerFault() {
@@ -154,8 +147,9 @@ void tst_SocketFaults::clientSurvivesServerFault() {
     QCOMPARE(client.CurrentStage(), platform::TClientSocket::Stage::Idle);
     ExpectReceivedBefore(fault, events.received);
     QCOMPARE(events.emptyReads, 0);
-    QCOMPARE(events.log.size(), errorEvent ? 3 : 2);
-    QVERIFY2(events.log.last() == QStringLiteral("disconnect"), qPrintable(events.log.join(u',')));
+    QCOMPARE(events.Entries().size(), errorEvent ? 3 : 2);
+    QVERIFY2(events.Entries().last() == QStringLiteral("disconnect"),
+             qPrintable(events.Entries().join(u',')));
     QVERIFY(boxes.boxes.isEmpty()); // the client's handler suppresses every failure
 
     events.received.clear();
@@ -202,9 +196,10 @@ void tst_SocketFaults::clientAttemptEndsDisconnected() {
     for (const int fd : queued)
         ::close(fd);
     QCOMPARE(events.opened, 0);
-    QCOMPARE(events.log.size(), 2);
-    QVERIFY2(events.log.front().startsWith(QStringLiteral("error %1 ").arg(errorKind)),
-             qPrintable(events.log.front()));
+    QCOMPARE(events.Entries().size(), 2);
+    QVERIFY2(events.Entries().front().startsWith(
+                 QStringLiteral("error %1 ").arg(SocketEvents::KindOf(platform::TErrorEvent(errorKind)))),
+             qPrintable(events.Entries().front()));
     QCOMPARE(client.CurrentStage(), platform::TClientSocket::Stage::Idle);
     QVERIFY(boxes.boxes.isEmpty());
 

@@ -31,6 +31,7 @@
 using reliability::Scale;
 using reliability::WaitUntil;
 using testsupport::PosixPeer;
+using testsupport::SocketEvents;
 
 namespace {
 

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+using testsupport::ServerWindows;
+
 namespace {
 
 const QString kConnected = QStringLiteral("一个Client和Server相连!");
@@ -43,7 +45,7 @@ void TypeInto(QWidget* box, const QString& text) {
 
 } // namespace
 
-class ServerClientsTest : public QObject {
+class tst_ServerClients : public QObject {
     Q_OBJECT
 
 private slots:
@@ -60,7 +62,7 @@ private slots:
     void sendMeg();
 };
 
-void ServerClientsTest::clientsNumberedInAcceptOrder_data() {
+void tst_ServerClients::clientsNumberedInAcceptOrder_data() {
     QTest::addColumn<int>("leaving");
     QTest::addColumn<QStringList>("afterLeaving");
     QTest::addColumn<QStringList>("afterThird");
@@ -71,7 +73,7 @@ void ServerClientsTest::clientsNumberedInAcceptOrder_data() {
         << 0 << QStringList{"Client Socket2"} << QStringList{"Client Socket2", "Client Socket3"};
 }
 
-void ServerClientsTest::clientsNumberedInAcceptOrder() {
+void tst_ServerClients::clientsNumberedInAcceptOrder() {
     QFETCH(int, leaving);
     QFETCH(QStringList, afterLeaving);
     QFETCH(QStringList, afterThird);
@@ -93,7 +95,7 @@ void ServerClientsTest::clientsNumberedInAcceptOrder() {
     QVERIFY(windows.boxes.boxes.isEmpty());
 }
 
-void ServerClientsTest::resetClientLeavesTheList() {
+void tst_ServerClients::resetClientLeavesTheList() {
     ServerWindows windows;
     windows.Listen();
     testsupport::PosixPeer first = windows.ConnectClient();
@@ -108,7 +110,7 @@ void ServerClientsTest::resetClientLeavesTheList() {
         QVERIFY2(text.startsWith("Asynchronous socket error "), qPrintable(text));
 }
 
-void ServerClientsTest::receivedTextIsLogged_data() {
+void tst_ServerClients::receivedTextIsLogged_data() {
     QTest::addColumn<QByteArray>("codeSet");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("logged");
@@ -122,7 +124,7 @@ void ServerClientsTest::receivedTextIsLogged_data() {
                                  << "收到信息：first\nsecond\n\nfourth\n";
 }
 
-void ServerClientsTest::receivedTextIsLogged() {
+void tst_ServerClients::receivedTextIsLogged() {
     QFETCH(QByteArray, codeSet);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, logged);
@@ -137,7 +139,7 @@ void ServerClientsTest::receivedTextIsLogged() {
     QCOMPARE(windows.Status(), kReceived);
 }
 
-void ServerClientsTest::longTextWithoutBlanksIsLoggedWhole() {
+void tst_ServerClients::longTextWithoutBlanksIsLoggedWhole() {
     // One word of 1 MiB, which has no place to wrap at a blank. How fast it shows is B4's figure
     // in bench/; the wait below only ends a hang.
     const QByteArray word(1 << 20, 'x');
@@ -154,7 +156,7 @@ void ServerClientsTest::longTextWithoutBlanksIsLoggedWhole() {
         QVERIFY(line.startsWith(QStringLiteral("收到信息：x")));
 }
 
-void ServerClientsTest::sendMeg_data() {
+void tst_ServerClients::sendMeg_data() {
     QTest::addColumn<int>("clients");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("wire");
@@ -174,7 +176,7 @@ void ServerClientsTest::sendMeg_data() {
     QTest::newRow("no client: nothing logged") << 0 << "hello" << QByteArray() << "" << kNoClient;
 }
 
-void ServerClientsTest::sendMeg() {
+void tst_ServerClients::sendMeg() {
     QFETCH(int, clients);
     QFETCH(QString, typed);
     QFETCH(QByteArray, wire);
@@ -203,5 +205,5 @@ void ServerClientsTest::sendMeg() {
     QVERIFY(windows.boxes.boxes.isEmpty());
 }
 
-QTEST_MAIN(ServerClientsTest)
+QTEST_MAIN(tst_ServerClients)
 #include "tst_serverclients.moc"

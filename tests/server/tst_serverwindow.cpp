@@ -25,6 +25,7 @@
 #include <algorithm>
 
 using platform::ShownBox;
+using testsupport::ServerWindows;
 
 namespace {
 
@@ -42,7 +43,7 @@ struct DialogOutcome {
 
 } // namespace
 
-class ServerWindowTest : public QObject {
+class tst_ServerWindow : public QObject {
     Q_OBJECT
 
 private slots:
@@ -73,7 +74,7 @@ private:
     DialogOutcome PressInDialog(ServerWindows& windows, const QString& typed, QPushButton* button);
 };
 
-void ServerWindowTest::startUpState() {
+void tst_ServerWindow::startUpState() {
     ServerWindows windows;
     const server::TForm1& form = windows.Form1;
     QCOMPARE(form.windowTitle(), QStringLiteral("Server应用程序"));
@@ -94,7 +95,7 @@ void ServerWindowTest::startUpState() {
     QVERIFY(windows.boxes.boxes.isEmpty());
 }
 
-void ServerWindowTest::fixedFramesAndMenu() {
+void tst_ServerWindow::fixedFramesAndMenu() {
     ServerWindows windows;
     server::TForm1& form = windows.Form1;
     QCOMPARE(form.centralWidget()->size(), QSize(532, 302));
@@ -116,7 +117,7 @@ void ServerWindowTest::fixedFramesAndMenu() {
     QCOMPARE(form.ExitE1->text(), QStringLiteral("Exit(&E)"));
 }
 
-void ServerWindowTest::tabMovesThroughTheControls() {
+void tst_ServerWindow::tabMovesThroughTheControls() {
     ServerWindows windows;
     server::TForm1& form = windows.Form1;
     QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -131,7 +132,7 @@ void ServerWindowTest::tabMovesThroughTheControls() {
     QCOMPARE(form.Memo2->toPlainText(), QString()); // Tab went on, it typed nothing
 }
 
-void ServerWindowTest::controlsAtTheirPlaces_data() {
+void tst_ServerWindow::controlsAtTheirPlaces_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QRect>("bounds");
     QTest::addColumn<QString>("text");
@@ -178,7 +179,7 @@ void ServerWindowTest::controlsAtTheirPlaces_data() {
                                     << "MS Sans Serif" << 10;
 }
 
-void ServerWindowTest::controlsAtTheirPlaces() {
+void tst_ServerWindow::controlsAtTheirPlaces() {
     QFETCH(QString, control);
     QFETCH(QRect, bounds);
     QFETCH(QString, text);
@@ -218,13 +219,13 @@ void ServerWindowTest::controlsAtTheirPlaces() {
         QCOMPARE(group->title(), text);
 }
 
-void ServerWindowTest::labelsShowTheirWholeTextFromTheTop_data() {
+void tst_ServerWindow::labelsShowTheirWholeTextFromTheTop_data() {
     QTest::addColumn<QString>("label");
     for (const char* label : {"Label1", "Label2", "Label3", "Form2.Label1"})
         QTest::newRow(label) << label;
 }
 
-void ServerWindowTest::labelsShowTheirWholeTextFromTheTop() {
+void tst_ServerWindow::labelsShowTheirWholeTextFromTheTop() {
     QFETCH(QString, label);
     ServerWindows windows;
     const QHash<QString, QLabel*> labels = {{"Label1", windows.Form1.Label1},
@@ -234,13 +235,13 @@ void ServerWindowTest::labelsShowTheirWholeTextFromTheTop() {
     QCOMPARE(testsupport::LabelDrawingProblem(*labels.value(label)), QString());
 }
 
-void ServerWindowTest::dialogShowsModallyFromBothCommands_data() {
+void tst_ServerWindow::dialogShowsModallyFromBothCommands_data() {
     QTest::addColumn<QString>("command");
     QTest::newRow("Listen tool button") << "ListemSB";
     QTest::newRow("Listem menu entry") << "N2";
 }
 
-void ServerWindowTest::dialogShowsModallyFromBothCommands() {
+void tst_ServerWindow::dialogShowsModallyFromBothCommands() {
     QFETCH(QString, command);
     ServerWindows windows;
     const auto trigger = [&] {
@@ -262,7 +263,7 @@ void ServerWindowTest::dialogShowsModallyFromBothCommands() {
     QVERIFY(!windows.Form2.isVisible());
 }
 
-void ServerWindowTest::portDialogAnswers_data() {
+void tst_ServerWindow::portDialogAnswers_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("pressOk");
     QTest::addColumn<QStringList>("boxes");
@@ -287,7 +288,7 @@ void ServerWindowTest::portDialogAnswers_data() {
     QTest::newRow("Cancel empties the entry") << "123" << false << QStringList{} << false << false << "";
 }
 
-void ServerWindowTest::portDialogAnswers() {
+void tst_ServerWindow::portDialogAnswers() {
     QFETCH(QString, typed);
     QFETCH(bool, pressOk);
     QFETCH(QStringList, boxes);
@@ -318,7 +319,7 @@ void ServerWindowTest::portDialogAnswers() {
                  boxes.first().startsWith("'") ? ShownBox::Kind::Error : ShownBox::Kind::Plain);
 }
 
-void ServerWindowTest::dialogKeepsTextBetweenShowings() {
+void tst_ServerWindow::dialogKeepsTextBetweenShowings() {
     ServerWindows windows;
     QVERIFY(windows.ListenThroughDialog(QStringLiteral("0")));
     QString offered;
@@ -333,7 +334,7 @@ void ServerWindowTest::dialogKeepsTextBetweenShowings() {
     QCOMPARE(offered, QString());
 }
 
-void ServerWindowTest::escapeAndEnterDoNothingInTheDialog() {
+void tst_ServerWindow::escapeAndEnterDoNothingInTheDialog() {
     ServerWindows windows;
     bool openAfterKeys = false;
     QVERIFY(windows.WithDialog([&] { windows.Form1.N2->trigger(); },
@@ -350,7 +351,7 @@ void ServerWindowTest::escapeAndEnterDoNothingInTheDialog() {
     QCOMPARE(windows.Form2.Edit1->text(), QStringLiteral("0"));
 }
 
-void ServerWindowTest::focusedButtonsTakeEnterAndSpace_data() {
+void tst_ServerWindow::focusedButtonsTakeEnterAndSpace_data() {
     QTest::addColumn<bool>("onOk");
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("listening");
@@ -362,7 +363,7 @@ void ServerWindowTest::focusedButtonsTakeEnterAndSpace_data() {
     QTest::newRow("Space on Cancel") << false << int(Qt::Key_Space) << false << "";
 }
 
-void ServerWindowTest::focusedButtonsTakeEnterAndSpace() {
+void tst_ServerWindow::focusedButtonsTakeEnterAndSpace() {
     QFETCH(bool, onOk);
     QFETCH(int, key);
     QFETCH(bool, listening);
@@ -384,7 +385,7 @@ void ServerWindowTest::focusedButtonsTakeEnterAndSpace() {
     QVERIFY(windows.boxes.boxes.isEmpty());
 }
 
-void ServerWindowTest::whileListening_data() {
+void tst_ServerWindow::whileListening_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("dialogShows");
@@ -403,7 +404,7 @@ void ServerWindowTest::whileListening_data() {
         << "<other>" << true << QStringList{"Can't change value while socket is active."} << false;
 }
 
-void ServerWindowTest::whileListening() {
+void tst_ServerWindow::whileListening() {
     QFETCH(QString, command);
     QFETCH(QString, typed);
     QFETCH(bool, dialogShows);
@@ -443,7 +444,7 @@ void ServerWindowTest::whileListening() {
     QCOMPARE(windows.ClientEntries(), (QStringList{"Client Socket1", "Client Socket2"}));
 }
 
-void ServerWindowTest::portInUseIsReportedAndDialogStaysOpen() {
+void tst_ServerWindow::portInUseIsReportedAndDialogStaysOpen() {
     testsupport::PosixListener occupant;
     const QString port = QString::number(occupant.Port());
     ServerWindows windows;
@@ -461,7 +462,7 @@ void ServerWindowTest::portInUseIsReportedAndDialogStaysOpen() {
     QCOMPARE(windows.Status(), QString());
 }
 
-void ServerWindowTest::endingTheProgramClosesEveryClient_data() {
+void tst_ServerWindow::endingTheProgramClosesEveryClient_data() {
     QTest::addColumn<QString>("command");
     QTest::newRow("Exit tool button") << "ExitSB";
     QTest::newRow("Exit menu entry") << "ExitE1";
@@ -469,7 +470,7 @@ void ServerWindowTest::endingTheProgramClosesEveryClient_data() {
     QTest::newRow("close control, dialog open") << "close with dialog";
 }
 
-void ServerWindowTest::endingTheProgramClosesEveryClient() {
+void tst_ServerWindow::endingTheProgramClosesEveryClient() {
     QFETCH(QString, command);
     ServerWindows windows;
     windows.Listen();
@@ -500,5 +501,5 @@ void ServerWindowTest::endingTheProgramClosesEveryClient() {
     QVERIFY(windows.boxes.boxes.isEmpty());
 }
 
-QTEST_MAIN(ServerWindowTest)
+QTEST_MAIN(tst_ServerWindow)
 #include "tst_serverwindow.moc"

@@ -15,6 +15,9 @@ public:
     LatenessProbe();
     void Start();
     void Stop();
+    // Starts the current interval afresh and keeps the worst so far: what the caller itself just
+    // did in the loop's thread is not the loop's lateness.
+    void Restart();
     double WorstMs() const { return double(worstNs_) / 1e6; }
     // The worst lateness counting only the time this thread was running: on a busy machine a tick
     // is also late while the thread waits for a core, which is not the program's doing.

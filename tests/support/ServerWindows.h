@@ -8,12 +8,17 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
-// The server's two windows, built as its main block builds them, with every message box recorded
-// instead of shown. Each test builds its own.
+namespace testsupport {
+
+// The server's two windows, built as its main block builds them and shown, with every message box
+// recorded instead of shown. Each test builds its own.
 class ServerWindows {
 public:
-    ServerWindows();
+    // Records into sharedBoxes when given (a test that drives both programs keeps one record),
+    // else into a recorder of its own.
+    explicit ServerWindows(BoxRecorder* sharedBoxes = nullptr);
 
     // Runs trigger, a command that may show the port dialog modally; if it does, runs inside
     // within the modal showing, then hides the dialog if it is still open so the test goes on.
@@ -25,13 +30,19 @@ public:
     // Listens on a port the system chooses and returns it.
     std::uint16_t Listen();
     // Connects a peer and waits until the window lists it.
-    testsupport::PosixPeer ConnectClient();
+    PosixPeer ConnectClient();
 
     QStringList ClientEntries() const;
     QString Status() const;
     std::uint16_t ListeningPort() const;
 
-    testsupport::BoxRecorder boxes;
+private:
+    std::unique_ptr<BoxRecorder> ownBoxes_;
+
+public:
+    BoxRecorder& boxes;
     server::TForm1 Form1;
     server::TForm2 Form2{Form1};
 };
+
+} // namespace testsupport

@@ -25,6 +25,11 @@ void LatenessProbe::Stop() {
     Tick(); // a stall that is still going on when the load ends counts too
 }
 
+void LatenessProbe::Restart() {
+    lastNs_ = NowNs();
+    lastCpuNs_ = ThreadCpuNs();
+}
+
 void LatenessProbe::Tick() {
     const std::int64_t now = NowNs();
     const std::int64_t cpu = ThreadCpuNs();
