@@ -3,8 +3,8 @@
 #include "ESocketError.h"
 #include "HandlerGuard.h"
 #include "HostLookup.h"
+#include "SocketDescriptor.h"
 #include "TCustomWinSocket.h"
-#include "UrgentInline.h"
 
 #include <QTimer>
 #include <cerrno>
@@ -101,15 +101,12 @@ void TClientSocket::LookupDone(std::uint32_t address, int error) {
 }
 
 void TClientSocket::BeginConnect(std::uint32_t address) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    SocketDescriptor attempt;
+    try {
+        attempt = SocketDescriptor::OpenStream(AF_INET);
+    } catch (const ESocketError&) {
         stage_ = Stage::Idle;
-        throw ESocketError::CannotCreate();
-    }
-    if (const int code = KeepUrgentInline(fd); code != 0) {
-        ::close(fd);
-        stage_ = Stage::Idle;
-        throw ESocketError::CallFailed(code, "setsockopt");
+        throw;
     }
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
@@ -117,18 +114,18 @@ void TClientSocket::BeginConnect(std::uint32_t address) {
     peer.sin_port = htons(std::uint16_t(port_));
     int result;
     do {
-        result = ::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer);
+        result = ::connect(attempt.Get(), reinterpret_cast<sockaddr*>(&peer), sizeof peer);
     } while (result != 0 && errno == EINTR);
     const int code = (result == 0 || errno == EINPROGRESS) ? 0 : errno;
     if (code != 0 && !IsAttemptOutcome(code)) {
         // The system refused to begin: the socket is closed first, then the failure is raised.
-        ::close(fd);
+        attempt.Close();
         stage_ = Stage::Idle;
         if (OnDisconnect)
             OnDisconnect(socket_.get());
         throw ESocketError::CallFailed(code, "connect");
     }
-    socket_ = std::make_shared<TCustomWinSocket>(fd, TCustomWinSocket::State::Connecting,
+    socket_ = std::make_shared<TCustomWinSocket>(attempt.Release(), TCustomWinSocket::State::Connecting,
                                                  static_cast<SocketEventSink&>(*this));
     if (code != 0)
         socket_->FailConnectOnNextPass(code);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SocketDescriptor.h"
 #include "SocketPoller.h"
 #include "SocketTypes.h"
 
@@ -22,7 +23,7 @@ public:
     // Closes every connection and the listener without running any handler.
     ~TServerSocket() override;
 
-    bool Active() const { return listenFd_ >= 0; }
+    bool Active() const { return listener_.IsOpen(); }
     // Opening sets up the listener at once or raises ESocketError; closing closes every connection
     // without running OnClientDisconnect, then the listener. Setting the current value does nothing.
     void SetActive(bool active);
@@ -61,7 +62,7 @@ private:
     void SocketClosed(TCustomWinSocket& socket) override;
 
     int port_ = 0;
-    int listenFd_ = -1;
+    SocketDescriptor listener_;
     int localPort_ = 0;
     bool acceptPaused_ = false;
     QTimer* resumeTimer_ = nullptr;
