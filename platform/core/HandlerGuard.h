@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <utility>
 
 namespace platform {
 
@@ -19,6 +20,13 @@ public:
 // Wraps a handler for Qt's connect(): the returned callable runs it under the guard.
 template <class Handler> auto Guarded(Handler handler) {
     return [handler = std::move(handler)]() { HandlerGuard::Run(handler); };
+}
+
+// Runs an assigned handler (a socket component's OnRead, say) under the guard; an empty one does
+// nothing. Arguments pass by reference, so a handler may change an error code it is given.
+template <class Handler, class... Args> void RunAssigned(const Handler& handler, Args&&... args) {
+    if (handler)
+        HandlerGuard::Run([&] { handler(std::forward<Args>(args)...); });
 }
 
 } // namespace platform

@@ -69,8 +69,7 @@ void TClientSocket::SetPort(int port) {
 void TClientSocket::Open() {
     Abandon();
     stage_ = Stage::LookingUp;
-    if (OnLookup)
-        OnLookup(socket_.get());
+    RunAssigned(OnLookup, socket_.get());
     lookup_->Start(host_, [this](std::uint32_t address, int error) { LookupDone(address, error); });
 }
 
@@ -91,10 +90,8 @@ void TClientSocket::LookupDone(std::uint32_t address, int error) {
         const auto keep = socket_;
         int code = error;
         stage_ = Stage::Idle;
-        if (OnError)
-            OnError(keep.get(), eeLookup, code);
-        if (OnDisconnect)
-            OnDisconnect(keep.get());
+        RunAssigned(OnError, keep.get(), eeLookup, code);
+        RunAssigned(OnDisconnect, keep.get());
         if (code != 0)
             throw ESocketError::LookupFailed(code, "ASync Lookup");
     });
@@ -121,8 +118,7 @@ void TClientSocket::BeginConnect(std::uint32_t address) {
         // The system refused to begin: the socket is closed first, then the failure is raised.
         attempt.Close();
         stage_ = Stage::Idle;
-        if (OnDisconnect)
-            OnDisconnect(socket_.get());
+        RunAssigned(OnDisconnect, socket_.get());
         throw ESocketError::CallFailed(code, "connect");
     }
     socket_ = std::make_shared<TCustomWinSocket>(attempt.Release(), TCustomWinSocket::State::Connecting,
@@ -132,8 +128,7 @@ void TClientSocket::BeginConnect(std::uint32_t address) {
     stage_ = Stage::Connecting;
     if (ConnectTimeoutMs > 0)
         connectTimer_->start(ConnectTimeoutMs);
-    if (OnConnecting)
-        OnConnecting(socket_.get());
+    RunAssigned(OnConnecting, socket_.get());
 }
 
 void TClientSocket::ConnectTimedOut() {
@@ -144,27 +139,24 @@ void TClientSocket::ConnectTimedOut() {
 void TClientSocket::SocketConnected(TCustomWinSocket& socket) {
     connectTimer_->stop();
     stage_ = Stage::Open;
-    if (OnConnect)
-        OnConnect(&socket);
+    RunAssigned(OnConnect, &socket);
 }
 
 void TClientSocket::SocketRead(TCustomWinSocket& socket) {
     if (OnRead)
-        OnRead(&socket);
+        RunAssigned(OnRead, &socket);
     else
         socket.DiscardPending();
 }
 
 void TClientSocket::SocketError(TCustomWinSocket& socket, TErrorEvent event, int& code) {
-    if (OnError)
-        OnError(&socket, event, code);
+    RunAssigned(OnError, &socket, event, code);
 }
 
 void TClientSocket::SocketClosed(TCustomWinSocket& socket) {
     connectTimer_->stop();
     stage_ = Stage::Idle;
-    if (OnDisconnect)
-        OnDisconnect(&socket);
+    RunAssigned(OnDisconnect, &socket);
 }
 
 } // namespace platform

@@ -116,7 +116,7 @@ void TServerSocket::Close() {
 }
 
 void TServerSocket::Ready(std::uint32_t) {
-    AcceptPending();
+    HandlerGuard::Run([this] { AcceptPending(); });
 }
 
 void TServerSocket::AcceptPending() {
@@ -143,12 +143,9 @@ void TServerSocket::Accept(int fd) {
         return; // the constructor has released the descriptor; the peer sees the close
     }
     connections_.push_back(connection);
-    HandlerGuard::Run([&] {
-        if (OnClientConnect)
-            OnClientConnect(connection.get());
-        if (OnAccept && connection->Connected())
-            OnAccept(connection.get());
-    });
+    RunAssigned(OnClientConnect, connection.get());
+    if (connection->Connected())
+        RunAssigned(OnAccept, connection.get());
 }
 
 // With no descriptor to spare, accept() would fail at once on every pass and spin the CPU. The
@@ -171,14 +168,13 @@ void TServerSocket::ResumeAccepting() {
 
 void TServerSocket::SocketRead(TCustomWinSocket& socket) {
     if (OnClientRead)
-        OnClientRead(&socket);
+        RunAssigned(OnClientRead, &socket);
     else
         socket.DiscardPending();
 }
 
 void TServerSocket::SocketError(TCustomWinSocket& socket, TErrorEvent event, int& code) {
-    if (OnClientError)
-        OnClientError(&socket, event, code);
+    RunAssigned(OnClientError, &socket, event, code);
 }
 
 void TServerSocket::SocketClosed(TCustomWinSocket& socket) {
@@ -190,8 +186,7 @@ void TServerSocket::SocketClosed(TCustomWinSocket& socket) {
     const auto connection = *found;
     connections_.erase(found);
     ResumeAccepting();
-    if (OnClientDisconnect)
-        OnClientDisconnect(connection.get());
+    RunAssigned(OnClientDisconnect, connection.get());
 }
 
 } // namespace platform

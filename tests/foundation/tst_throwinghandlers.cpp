@@ -208,7 +208,8 @@ void tst_ThrowingHandlers::serverHandlerThrows() {
     // The component goes on: the next client is accepted and read.
     PosixPeer next = PosixPeer::Connect(port);
     QVERIFY(next.Send("ok"));
-    QTRY_COMPARE(log_->Entries(), events + QStringList{"connect", "accept", "read"});
+    const QStringList expected = events + QStringList{"connect", "accept", "read"};
+    QTRY_COMPARE(log_->Entries(), expected);
     QCOMPARE(texts_.last(), QStringLiteral("ok"));
 }
 
