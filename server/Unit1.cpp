@@ -139,20 +139,14 @@ platform::TLabel* TForm1::NewLabel(const QString& caption, QWidget* parent) {
     return label;
 }
 
+// The component runs each handler under the guard.
 void TForm1::CreateSocket() {
-    using platform::HandlerGuard;
     ServerSocket1 = new platform::TServerSocket(this);
-    ServerSocket1->OnClientConnect = [this](TCustomWinSocket* Socket) {
-        HandlerGuard::Run([this, Socket] { ServerSocket1ClientConnect(Socket); });
-    };
-    ServerSocket1->OnAccept = [this](TCustomWinSocket* Socket) {
-        HandlerGuard::Run([this, Socket] { ServerSocket1Accept(Socket); });
-    };
-    ServerSocket1->OnClientRead = [this](TCustomWinSocket* Socket) {
-        HandlerGuard::Run([this, Socket] { ServerSocket1ClientRead(Socket); });
-    };
+    ServerSocket1->OnClientConnect = [this](TCustomWinSocket* Socket) { ServerSocket1ClientConnect(Socket); };
+    ServerSocket1->OnAccept = [this](TCustomWinSocket* Socket) { ServerSocket1Accept(Socket); };
+    ServerSocket1->OnClientRead = [this](TCustomWinSocket* Socket) { ServerSocket1ClientRead(Socket); };
     ServerSocket1->OnClientDisconnect = [this](TCustomWinSocket* Socket) {
-        HandlerGuard::Run([this, Socket] { ServerSocket1ClientDisconnect(Socket); });
+        ServerSocket1ClientDisconnect(Socket);
     };
 }
 

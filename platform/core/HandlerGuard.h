@@ -9,6 +9,13 @@ namespace platform {
 // Every entry from the event loop into the programs' own code (a command, a key, a socket
 // notification) runs through Run(), so that an exception never crosses Qt's code. A failure ends
 // the handler and goes to the failure handler: the application's error report in the programs.
+//
+// Who wraps what, once:
+// - a socket component runs each handler assigned to it with RunAssigned(), and each of its own
+//   entries from the event loop with Run(), for the failures it raises itself. So a failing
+//   handler ends alone, the component's steps after it still run, and handlers are assigned bare;
+// - whoever connects a widget's signal or takes an event from Qt (a command, a key, a timer)
+//   wraps that handler with Guarded() or Run() where it connects or takes it.
 class HandlerGuard {
 public:
     using FailureHandler = std::function<void(const QString& message)>;
