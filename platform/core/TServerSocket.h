@@ -34,7 +34,9 @@ public:
     // The port the listener is bound to (the system's choice when Port is 0); 0 when not listening.
     int LocalPort() const { return localPort_; }
 
-    TServerType ServerType = stNonBlocking;
+    // The one mode there is, named for those who know the component by its settings: every
+    // notification arrives on the GUI thread through the event loop, and no thread is started.
+    static constexpr TServerType ServerType = stNonBlocking;
 
     // Accepting a connection runs OnClientConnect, then OnAccept, within one notification.
     TSocketNotifyEvent OnClientConnect;
