@@ -70,10 +70,6 @@ TForm1::~TForm1() {
     ServerSocket1->SetActive(false);
 }
 
-void TForm1::SetPortDialog(TForm2* dialog) {
-    Form2 = dialog;
-}
-
 void TForm1::CreateMenu() {
     N1 = menuBar()->addMenu(QStringLiteral("File(&F)"));
     N2 = N1->addAction(QStringLiteral("Listem(&L)"));

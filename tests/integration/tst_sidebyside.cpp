@@ -78,7 +78,6 @@ private slots:
         testsupport::BoxRecorder boxes;
         server::TForm1 server;
         server::TForm2 portDialog(server);
-        server.SetPortDialog(&portDialog);
         server.show();
         auto alice = std::make_unique<ClientProgram>();
         ClientProgram bob;

@@ -182,7 +182,6 @@ void tst_RealPeers::serverWithRealClient() {
     testsupport::BoxRecorder boxes;
     server::TForm1 form;
     server::TForm2 dialog{form};
-    form.SetPortDialog(&dialog);
     QVERIFY(form.StartListening(QStringLiteral("0")));
     // The connection, kept beyond its release: a peer that sends a file may be gone at once.
     std::shared_ptr<platform::TCustomWinSocket> connection;

@@ -39,7 +39,6 @@ const QString kReceivedPrefix = QStringLiteral("收到信息：");
 // client.
 struct ConnectedPrograms {
     ConnectedPrograms() {
-        serverForm.SetPortDialog(&serverDialog);
         serverForm.StartListening(QStringLiteral("0"));
         clientOfServer = PosixPeer::Connect(std::uint16_t(serverForm.ServerSocket1->LocalPort()));
         clientForm.StartConnecting(QStringLiteral("127.0.0.1"), QString::number(serverOfClient.Port()));

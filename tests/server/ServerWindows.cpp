@@ -12,7 +12,6 @@
 #include <QTreeWidget>
 
 ServerWindows::ServerWindows() {
-    Form1.SetPortDialog(&Form2);
     Form1.show();
     if (!QTest::qWaitForWindowExposed(&Form1))
         qWarning("the server window was not exposed");
