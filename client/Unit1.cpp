@@ -138,25 +138,17 @@ void TForm1::CreatePanels(QWidget* area) {
     platform::SetBounds(Splitter1, 307, 37, 4, 264);
 }
 
+// The component runs each handler under the guard.
 void TForm1::CreateSocket() {
-    using platform::HandlerGuard;
     using platform::TCustomWinSocket;
     ClientSocket1 = new platform::TClientSocket(this);
-    ClientSocket1->OnConnecting = [this](TCustomWinSocket*) {
-        HandlerGuard::Run([this] { ClientSocket1Connecting(); });
-    };
-    ClientSocket1->OnConnect = [this](TCustomWinSocket*) {
-        HandlerGuard::Run([this] { ClientSocket1Connect(); });
-    };
-    ClientSocket1->OnRead = [this](TCustomWinSocket* Socket) {
-        HandlerGuard::Run([this, Socket] { ClientSocket1Read(Socket); });
-    };
+    ClientSocket1->OnConnecting = [this](TCustomWinSocket*) { ClientSocket1Connecting(); };
+    ClientSocket1->OnConnect = [this](TCustomWinSocket*) { ClientSocket1Connect(); };
+    ClientSocket1->OnRead = [this](TCustomWinSocket* Socket) { ClientSocket1Read(Socket); };
     ClientSocket1->OnError = [this](TCustomWinSocket*, platform::TErrorEvent ErrorEvent, int& ErrorCode) {
-        HandlerGuard::Run([&] { ClientSocket1Error(ErrorEvent, ErrorCode); });
+        ClientSocket1Error(ErrorEvent, ErrorCode);
     };
-    ClientSocket1->OnDisconnect = [this](TCustomWinSocket*) {
-        HandlerGuard::Run([this] { ClientSocket1Disconnect(); });
-    };
+    ClientSocket1->OnDisconnect = [this](TCustomWinSocket*) { ClientSocket1Disconnect(); };
 }
 
 void TForm1::BindCommands() {

@@ -70,10 +70,6 @@ TForm1::~TForm1() {
     ServerSocket1->SetActive(false);
 }
 
-void TForm1::SetPortDialog(TForm2* dialog) {
-    Form2 = dialog;
-}
-
 void TForm1::CreateMenu() {
     N1 = menuBar()->addMenu(QStringLiteral("File(&F)"));
     N2 = N1->addAction(QStringLiteral("Listem(&L)"));
@@ -139,20 +135,14 @@ platform::TLabel* TForm1::NewLabel(const QString& caption, QWidget* parent) {
     return label;
 }
 
+// The component runs each handler under the guard.
 void TForm1::CreateSocket() {
-    using platform::HandlerGuard;
     ServerSocket1 = new platform::TServerSocket(this);
-    ServerSocket1->OnClientConnect = [this](TCustomWinSocket* Socket) {
-        HandlerGuard::Run([this, Socket] { ServerSocket1ClientConnect(Socket); });
-    };
-    ServerSocket1->OnAccept = [this](TCustomWinSocket* Socket) {
-        HandlerGuard::Run([this, Socket] { ServerSocket1Accept(Socket); });
-    };
-    ServerSocket1->OnClientRead = [this](TCustomWinSocket* Socket) {
-        HandlerGuard::Run([this, Socket] { ServerSocket1ClientRead(Socket); });
-    };
+    ServerSocket1->OnClientConnect = [this](TCustomWinSocket* Socket) { ServerSocket1ClientConnect(Socket); };
+    ServerSocket1->OnAccept = [this](TCustomWinSocket* Socket) { ServerSocket1Accept(Socket); };
+    ServerSocket1->OnClientRead = [this](TCustomWinSocket* Socket) { ServerSocket1ClientRead(Socket); };
     ServerSocket1->OnClientDisconnect = [this](TCustomWinSocket* Socket) {
-        HandlerGuard::Run([this, Socket] { ServerSocket1ClientDisconnect(Socket); });
+        ServerSocket1ClientDisconnect(Socket);
     };
 }
 

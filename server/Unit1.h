@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QIcon>
 #include <QMainWindow>
-#include <QPointer>
 #include <QString>
 
 class QAction;
@@ -35,8 +34,8 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The port dialog that "Listen" shows; main sets it once both windows exist.
-    void SetPortDialog(TForm2* dialog);
+    // The port dialog this window shows; it registers itself when it is created.
+    void SetPortDialog(TForm2* dialog) { Form2 = dialog; }
 
     void FormCreate();
     void ListemSBClick();
@@ -73,7 +72,7 @@ public:
     QPlainTextEdit* Memo2 = nullptr;
     platform::TStatusBar* StatusBar1 = nullptr;
     platform::TServerSocket* ServerSocket1 = nullptr;
-    QPointer<TForm2> Form2;
+    TForm2* Form2 = nullptr;
 
 protected:
     // The close control ends the program like "Exit": the clients see their connections close.

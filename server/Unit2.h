@@ -20,7 +20,9 @@ class TForm1;
 class TForm2 : public platform::TDialogForm {
     Q_OBJECT
 public:
+    // Registers itself as the dialog of form1, which listens on the port it supplies.
     explicit TForm2(TForm1& form1);
+    ~TForm2() override;
 
     void Button1Click();
     void Button2Click();

@@ -7,7 +7,6 @@ int main(int argc, char** argv) {
     platform::TApplication app(argc, argv, "server");
     server::TForm1 Form1;
     server::TForm2 Form2(Form1);
-    Form1.SetPortDialog(&Form2);
     platform::CenterOnScreen(&Form1);
     Form1.show();
     return app.Run();

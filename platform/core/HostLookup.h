@@ -20,7 +20,6 @@ public:
 
     void Start(const QString& host, Completion completion);
     void Cancel();
-    bool Pending() const { return static_cast<bool>(completion_); }
 
 private:
     void Deliver(std::uint64_t ticket, std::uint32_t address, int error);

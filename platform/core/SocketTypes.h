@@ -9,6 +9,7 @@ class TCustomWinSocket;
 // The kind of failure an error event carries.
 enum TErrorEvent { eeGeneral, eeSend, eeReceive, eeConnect, eeDisconnect, eeAccept, eeLookup };
 
+// Each component has one mode; see its ServerType or ClientType.
 enum TServerType { stNonBlocking };
 enum TClientType { ctNonBlocking };
 

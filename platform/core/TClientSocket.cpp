@@ -3,8 +3,8 @@
 #include "ESocketError.h"
 #include "HandlerGuard.h"
 #include "HostLookup.h"
+#include "SocketDescriptor.h"
 #include "TCustomWinSocket.h"
-#include "UrgentInline.h"
 
 #include <QTimer>
 #include <cerrno>
@@ -69,8 +69,7 @@ void TClientSocket::SetPort(int port) {
 void TClientSocket::Open() {
     Abandon();
     stage_ = Stage::LookingUp;
-    if (OnLookup)
-        OnLookup(socket_.get());
+    RunAssigned(OnLookup, socket_.get());
     lookup_->Start(host_, [this](std::uint32_t address, int error) { LookupDone(address, error); });
 }
 
@@ -91,25 +90,20 @@ void TClientSocket::LookupDone(std::uint32_t address, int error) {
         const auto keep = socket_;
         int code = error;
         stage_ = Stage::Idle;
-        if (OnError)
-            OnError(keep.get(), eeLookup, code);
-        if (OnDisconnect)
-            OnDisconnect(keep.get());
+        RunAssigned(OnError, keep.get(), eeLookup, code);
+        RunAssigned(OnDisconnect, keep.get());
         if (code != 0)
             throw ESocketError::LookupFailed(code, "ASync Lookup");
     });
 }
 
 void TClientSocket::BeginConnect(std::uint32_t address) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    SocketDescriptor attempt;
+    try {
+        attempt = SocketDescriptor::OpenStream(AF_INET);
+    } catch (const ESocketError&) {
         stage_ = Stage::Idle;
-        throw ESocketError::CannotCreate();
-    }
-    if (const int code = KeepUrgentInline(fd); code != 0) {
-        ::close(fd);
-        stage_ = Stage::Idle;
-        throw ESocketError::CallFailed(code, "setsockopt");
+        throw;
     }
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
@@ -117,26 +111,24 @@ void TClientSocket::BeginConnect(std::uint32_t address) {
     peer.sin_port = htons(std::uint16_t(port_));
     int result;
     do {
-        result = ::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer);
+        result = ::connect(attempt.Get(), reinterpret_cast<sockaddr*>(&peer), sizeof peer);
     } while (result != 0 && errno == EINTR);
     const int code = (result == 0 || errno == EINPROGRESS) ? 0 : errno;
     if (code != 0 && !IsAttemptOutcome(code)) {
         // The system refused to begin: the socket is closed first, then the failure is raised.
-        ::close(fd);
+        attempt.Close();
         stage_ = Stage::Idle;
-        if (OnDisconnect)
-            OnDisconnect(socket_.get());
+        RunAssigned(OnDisconnect, socket_.get());
         throw ESocketError::CallFailed(code, "connect");
     }
-    socket_ = std::make_shared<TCustomWinSocket>(fd, TCustomWinSocket::State::Connecting,
+    socket_ = std::make_shared<TCustomWinSocket>(attempt.Release(), TCustomWinSocket::State::Connecting,
                                                  static_cast<SocketEventSink&>(*this));
     if (code != 0)
         socket_->FailConnectOnNextPass(code);
     stage_ = Stage::Connecting;
     if (ConnectTimeoutMs > 0)
         connectTimer_->start(ConnectTimeoutMs);
-    if (OnConnecting)
-        OnConnecting(socket_.get());
+    RunAssigned(OnConnecting, socket_.get());
 }
 
 void TClientSocket::ConnectTimedOut() {
@@ -147,27 +139,24 @@ void TClientSocket::ConnectTimedOut() {
 void TClientSocket::SocketConnected(TCustomWinSocket& socket) {
     connectTimer_->stop();
     stage_ = Stage::Open;
-    if (OnConnect)
-        OnConnect(&socket);
+    RunAssigned(OnConnect, &socket);
 }
 
 void TClientSocket::SocketRead(TCustomWinSocket& socket) {
     if (OnRead)
-        OnRead(&socket);
+        RunAssigned(OnRead, &socket);
     else
         socket.DiscardPending();
 }
 
 void TClientSocket::SocketError(TCustomWinSocket& socket, TErrorEvent event, int& code) {
-    if (OnError)
-        OnError(&socket, event, code);
+    RunAssigned(OnError, &socket, event, code);
 }
 
 void TClientSocket::SocketClosed(TCustomWinSocket& socket) {
     connectTimer_->stop();
     stage_ = Stage::Idle;
-    if (OnDisconnect)
-        OnDisconnect(&socket);
+    RunAssigned(OnDisconnect, &socket);
 }
 
 } // namespace platform

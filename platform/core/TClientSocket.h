@@ -42,14 +42,15 @@ public:
     void SetPort(int port);
 
     int ConnectTimeoutMs = kDefaultConnectTimeoutMs;
-    TClientType ClientType = ctNonBlocking;
+    // The one mode there is, named for those who know the component by its settings: every
+    // notification arrives on the GUI thread through the event loop.
+    static constexpr TClientType ClientType = ctNonBlocking;
 
     TSocketNotifyEvent OnLookup;
     TSocketNotifyEvent OnConnecting;
     TSocketNotifyEvent OnConnect;
     TSocketNotifyEvent OnDisconnect;
     TSocketNotifyEvent OnRead;
-    TSocketNotifyEvent OnWrite;
     TSocketErrorEvent OnError;
 
     // The current connection; a closed one when there is none, never null.

@@ -10,7 +10,6 @@
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -50,17 +49,14 @@ int PendingError(int fd) {
 } // namespace
 
 TCustomWinSocket::TCustomWinSocket(int fd, State initial, SocketEventSink& sink)
-    : fd_(fd)
+    : descriptor_(fd)
     , state_(fd < 0 ? State::Closed : initial)
     , sink_(sink) {
     if (state_ == State::Closed)
         return;
-    try {
-        SocketPoller::Instance().Add(fd_, this, state_ == State::Connecting ? EPOLLOUT : kReadInterest);
-    } catch (...) {
-        ReleaseDescriptor();
-        throw;
-    }
+    // Should this fail, the descriptor closes as its owner, a member, goes.
+    SocketPoller::Instance().Add(descriptor_.Get(), this,
+                                 state_ == State::Connecting ? EPOLLOUT : kReadInterest);
     if (state_ == State::Open)
         RememberPeer();
 }
@@ -71,7 +67,7 @@ TCustomWinSocket::~TCustomWinSocket() {
 
 int TCustomWinSocket::ReceiveLength() const {
     int pending = 0;
-    if (state_ != State::Open || ioctl(fd_, FIONREAD, &pending) != 0)
+    if (state_ != State::Open || ioctl(descriptor_.Get(), FIONREAD, &pending) != 0)
         return 0;
     return std::min(pending, kReadChunk);
 }
@@ -81,7 +77,7 @@ int TCustomWinSocket::ReceiveBuf(char* buffer, int count) {
         return 0;
     ResumeReads();
     for (;;) {
-        const ssize_t received = ::recv(fd_, buffer, std::size_t(count), 0);
+        const ssize_t received = ::recv(descriptor_.Get(), buffer, std::size_t(count), 0);
         if (received >= 0) {
             bytesReceived_ += std::uint64_t(received);
             SocketPoller::Instance().CountReceived(std::size_t(received));
@@ -100,7 +96,7 @@ int TCustomWinSocket::SendBuf(const char* buffer, int count) {
         return 0;
     std::size_t sent = 0;
     if (queue_.IsEmpty()) {
-        const ssize_t result = SendOnce(fd_, buffer, std::size_t(count));
+        const ssize_t result = SendOnce(descriptor_.Get(), buffer, std::size_t(count));
         if (result < 0) {
             FailCall(eeSend, errno, "send");
             return 0;
@@ -143,11 +139,11 @@ void TCustomWinSocket::CloseSilently() {
     if (state_ == State::Closed)
         return;
     if (state_ == State::Open && !queue_.IsEmpty())
-        SendOnce(fd_, queue_.Data(), queue_.Size()); // a last chance for what was kept
+        SendOnce(descriptor_.Get(), queue_.Data(), queue_.Size()); // a last chance for what was kept
     queue_.Clear();
     state_ = State::Closed;
-    SocketPoller::Instance().Remove(fd_);
-    ReleaseDescriptor();
+    SocketPoller::Instance().Remove(descriptor_.Get());
+    descriptor_.Close();
 }
 
 void TCustomWinSocket::FailConnect(int code) {
@@ -180,7 +176,7 @@ void TCustomWinSocket::Ready(std::uint32_t events) {
 }
 
 void TCustomWinSocket::FinishConnect() {
-    const int code = deferredConnectError_ ? deferredConnectError_ : PendingError(fd_);
+    const int code = deferredConnectError_ ? deferredConnectError_ : PendingError(descriptor_.Get());
     if (code != 0) {
         FailAsync(eeConnect, code);
         return;
@@ -193,7 +189,7 @@ void TCustomWinSocket::FinishConnect() {
 
 void TCustomWinSocket::HandleReadable() {
     int pending = 0;
-    if (ioctl(fd_, FIONREAD, &pending) == 0 && pending > 0) {
+    if (ioctl(descriptor_.Get(), FIONREAD, &pending) == 0 && pending > 0) {
         DispatchRead();
         return;
     }
@@ -202,7 +198,7 @@ void TCustomWinSocket::HandleReadable() {
     char probe;
     ssize_t peeked;
     do {
-        peeked = ::recv(fd_, &probe, 1, MSG_PEEK);
+        peeked = ::recv(descriptor_.Get(), &probe, 1, MSG_PEEK);
     } while (peeked < 0 && errno == EINTR);
     if (peeked > 0)
         DispatchRead();
@@ -232,11 +228,11 @@ void TCustomWinSocket::ResumeReads() {
 
 bool TCustomWinSocket::NothingPending() const {
     int pending = 0;
-    return ioctl(fd_, FIONREAD, &pending) == 0 && pending == 0;
+    return ioctl(descriptor_.Get(), FIONREAD, &pending) == 0 && pending == 0;
 }
 
 void TCustomWinSocket::HandleHangUp() {
-    const int code = PendingError(fd_);
+    const int code = PendingError(descriptor_.Get());
     if (code != 0)
         FailAsync(eeDisconnect, code);
     else
@@ -245,7 +241,7 @@ void TCustomWinSocket::HandleHangUp() {
 
 void TCustomWinSocket::Flush() {
     while (!queue_.IsEmpty()) {
-        const ssize_t sent = SendOnce(fd_, queue_.Data(), std::min(queue_.Size(), kFlushChunk));
+        const ssize_t sent = SendOnce(descriptor_.Get(), queue_.Data(), std::min(queue_.Size(), kFlushChunk));
         if (sent < 0) {
             FailCall(eeSend, errno, "send");
             return;
@@ -280,20 +276,13 @@ void TCustomWinSocket::UpdateInterest() {
     std::uint32_t interest = readsHeld_ ? EPOLLRDHUP : kReadInterest;
     if (!queue_.IsEmpty())
         interest |= EPOLLOUT;
-    SocketPoller::Instance().Modify(fd_, interest);
-}
-
-void TCustomWinSocket::ReleaseDescriptor() {
-    // close() may report EINTR or EIO, but the descriptor is released either way on Linux;
-    // retrying could close a descriptor that another thread has just been given.
-    ::close(fd_);
-    fd_ = -1;
+    SocketPoller::Instance().Modify(descriptor_.Get(), interest);
 }
 
 void TCustomWinSocket::RememberPeer() {
     sockaddr_in address{};
     socklen_t length = sizeof address;
-    if (getpeername(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    if (getpeername(descriptor_.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
         return;
     char text[INET_ADDRSTRLEN] = {};
     if (inet_ntop(AF_INET, &address.sin_addr, text, sizeof text) != nullptr)

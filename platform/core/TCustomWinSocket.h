@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SendQueue.h"
+#include "SocketDescriptor.h"
 #include "SocketPoller.h"
 #include "SocketTypes.h"
 
@@ -31,9 +32,8 @@ public:
     TCustomWinSocket(const TCustomWinSocket&) = delete;
     TCustomWinSocket& operator=(const TCustomWinSocket&) = delete;
 
-    State GetState() const { return state_; }
     bool Connected() const { return state_ == State::Open; }
-    int SocketHandle() const { return fd_; }
+    int SocketHandle() const { return descriptor_.Get(); }
     QString RemoteAddress() const { return remoteAddress_; }
     int RemotePort() const { return remotePort_; }
     std::size_t QueuedBytes() const { return queue_.Size(); }
@@ -79,10 +79,9 @@ private:
     void FailCall(TErrorEvent event, int code, const char* api);
     void FailAsync(TErrorEvent event, int code);
     void UpdateInterest();
-    void ReleaseDescriptor();
     void RememberPeer();
 
-    int fd_;
+    SocketDescriptor descriptor_;
     State state_;
     SocketEventSink& sink_;
     SendQueue queue_;

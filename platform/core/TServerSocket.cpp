@@ -2,8 +2,8 @@
 
 #include "ESocketError.h"
 #include "HandlerGuard.h"
+#include "SocketDescriptor.h"
 #include "TCustomWinSocket.h"
-#include "UrgentInline.h"
 
 #include <QTimer>
 #include <algorithm>
@@ -31,18 +31,11 @@ bool OutOfDescriptors(int code) {
 // Where the system keeps the longest accept queue it grants; a longer request is cut to it.
 constexpr const char* kQueueLimitFile = "/proc/sys/net/core/somaxconn";
 
-void CloseQuietly(int fd) {
-    ::close(fd); // nothing useful can be done about a failure on this path
-}
-
-// The options every listener needs; 0, or the error number of the call that failed.
-int PrepareListener(int fd) {
-    // A restarted server can listen on the same port at once.
+// A restarted server can listen on the same port at once.
+void AllowAddressReuse(const SocketDescriptor& socket) {
     const int yes = 1;
-    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0)
-        return errno;
-    // Accepted connections inherit this from the listener.
-    return KeepUrgentInline(fd);
+    if (setsockopt(socket.Get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0)
+        throw ESocketError::CallFailed(errno, "setsockopt");
 }
 
 } // namespace
@@ -88,36 +81,22 @@ void TServerSocket::SetPort(int port) {
 }
 
 void TServerSocket::Open() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        throw ESocketError::CannotCreate();
-
-    if (const int code = PrepareListener(fd); code != 0) {
-        CloseQuietly(fd);
-        throw ESocketError::CallFailed(code, "setsockopt");
-    }
+    // Accepted connections inherit keeping urgent bytes inline from the listener.
+    SocketDescriptor listener = SocketDescriptor::OpenStream(AF_INET);
+    AllowAddressReuse(listener);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     address.sin_port = htons(std::uint16_t(port_)); // a port keeps its low 16 bits
-    const char* failedApi = nullptr;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-        failedApi = "bind";
-    else if (listen(fd, ListenQueue()) != 0)
-        failedApi = "listen";
-    if (failedApi != nullptr) {
-        const int code = errno;
-        CloseQuietly(fd);
-        throw ESocketError::CallFailed(code, failedApi);
-    }
+    if (bind(listener.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw ESocketError::CallFailed(errno, "bind");
+    if (listen(listener.Get(), ListenQueue()) != 0)
+        throw ESocketError::CallFailed(errno, "listen");
     socklen_t length = sizeof address;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        const int code = errno;
-        CloseQuietly(fd);
-        throw ESocketError::CallFailed(code, "getsockname");
-    }
-    SocketPoller::Instance().Add(fd, this, EPOLLIN);
-    listenFd_ = fd;
+    if (getsockname(listener.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw ESocketError::CallFailed(errno, "getsockname");
+    SocketPoller::Instance().Add(listener.Get(), this, EPOLLIN);
+    listener_ = std::move(listener);
     localPort_ = ntohs(address.sin_port);
     acceptPaused_ = false;
 }
@@ -128,22 +107,21 @@ void TServerSocket::Close() {
     connections_.clear();
     for (auto& connection : closing)
         connection->CloseSilently();
-    if (listenFd_ < 0)
+    if (!listener_.IsOpen())
         return;
     resumeTimer_->stop();
-    SocketPoller::Instance().Remove(listenFd_);
-    CloseQuietly(listenFd_);
-    listenFd_ = -1;
+    SocketPoller::Instance().Remove(listener_.Get());
+    listener_.Close();
     localPort_ = 0;
 }
 
 void TServerSocket::Ready(std::uint32_t) {
-    AcceptPending();
+    HandlerGuard::Run([this] { AcceptPending(); });
 }
 
 void TServerSocket::AcceptPending() {
-    for (int taken = 0; taken < kAcceptsPerPass && listenFd_ >= 0; ++taken) {
-        const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    for (int taken = 0; taken < kAcceptsPerPass && listener_.IsOpen(); ++taken) {
+        const int fd = accept4(listener_.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd >= 0) {
             Accept(fd);
             continue;
@@ -165,12 +143,9 @@ void TServerSocket::Accept(int fd) {
         return; // the constructor has released the descriptor; the peer sees the close
     }
     connections_.push_back(connection);
-    HandlerGuard::Run([&] {
-        if (OnClientConnect)
-            OnClientConnect(connection.get());
-        if (OnAccept && connection->Connected())
-            OnAccept(connection.get());
-    });
+    RunAssigned(OnClientConnect, connection.get());
+    if (connection->Connected())
+        RunAssigned(OnAccept, connection.get());
 }
 
 // With no descriptor to spare, accept() would fail at once on every pass and spin the CPU. The
@@ -179,28 +154,27 @@ void TServerSocket::PauseAccepting() {
     if (acceptPaused_)
         return;
     acceptPaused_ = true;
-    SocketPoller::Instance().Modify(listenFd_, 0);
+    SocketPoller::Instance().Modify(listener_.Get(), 0);
     resumeTimer_->start();
 }
 
 void TServerSocket::ResumeAccepting() {
-    if (!acceptPaused_ || listenFd_ < 0)
+    if (!acceptPaused_ || !listener_.IsOpen())
         return;
     acceptPaused_ = false;
     resumeTimer_->stop();
-    SocketPoller::Instance().Modify(listenFd_, EPOLLIN);
+    SocketPoller::Instance().Modify(listener_.Get(), EPOLLIN);
 }
 
 void TServerSocket::SocketRead(TCustomWinSocket& socket) {
     if (OnClientRead)
-        OnClientRead(&socket);
+        RunAssigned(OnClientRead, &socket);
     else
         socket.DiscardPending();
 }
 
 void TServerSocket::SocketError(TCustomWinSocket& socket, TErrorEvent event, int& code) {
-    if (OnClientError)
-        OnClientError(&socket, event, code);
+    RunAssigned(OnClientError, &socket, event, code);
 }
 
 void TServerSocket::SocketClosed(TCustomWinSocket& socket) {
@@ -212,8 +186,7 @@ void TServerSocket::SocketClosed(TCustomWinSocket& socket) {
     const auto connection = *found;
     connections_.erase(found);
     ResumeAccepting();
-    if (OnClientDisconnect)
-        OnClientDisconnect(connection.get());
+    RunAssigned(OnClientDisconnect, connection.get());
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SocketDescriptor.h"
 #include "SocketPoller.h"
 #include "SocketTypes.h"
 
@@ -22,7 +23,7 @@ public:
     // Closes every connection and the listener without running any handler.
     ~TServerSocket() override;
 
-    bool Active() const { return listenFd_ >= 0; }
+    bool Active() const { return listener_.IsOpen(); }
     // Opening sets up the listener at once or raises ESocketError; closing closes every connection
     // without running OnClientDisconnect, then the listener. Setting the current value does nothing.
     void SetActive(bool active);
@@ -33,7 +34,9 @@ public:
     // The port the listener is bound to (the system's choice when Port is 0); 0 when not listening.
     int LocalPort() const { return localPort_; }
 
-    TServerType ServerType = stNonBlocking;
+    // The one mode there is, named for those who know the component by its settings: every
+    // notification arrives on the GUI thread through the event loop, and no thread is started.
+    static constexpr TServerType ServerType = stNonBlocking;
 
     // Accepting a connection runs OnClientConnect, then OnAccept, within one notification.
     TSocketNotifyEvent OnClientConnect;
@@ -61,7 +64,7 @@ private:
     void SocketClosed(TCustomWinSocket& socket) override;
 
     int port_ = 0;
-    int listenFd_ = -1;
+    SocketDescriptor listener_;
     int localPort_ = 0;
     bool acceptPaused_ = false;
     QTimer* resumeTimer_ = nullptr;
