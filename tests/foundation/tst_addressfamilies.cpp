@@ -2,6 +2,7 @@
 // both, the client that tries every address of its host in turn, and a system without IPv6.
 
 #include "EventLog.h"
+#include "LoopbackAddresses.h"
 #include "PeerAddressText.h"
 #include "SystemSeams.h"
 #include "TApplication.h"
@@ -10,12 +11,9 @@
 #include "TServerSocket.h"
 
 #include <QTest>
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -23,6 +21,9 @@ using foundationtest::EventLog;
 using platform::TClientSocket;
 using platform::TCustomWinSocket;
 using platform::TServerSocket;
+using testsupport::ConnectTo;
+using testsupport::ListenOn;
+using testsupport::LocalPortOf;
 
 namespace {
 
@@ -49,63 +50,6 @@ Role ParseRole(const QString& text) {
     return {parts.at(0).toLatin1(), parts.at(1).toLatin1()};
 }
 
-sockaddr_storage AddressOf(const QByteArray& text, std::uint16_t port, socklen_t& length) {
-    sockaddr_storage storage{};
-    if (text.contains(':')) {
-        auto& address = reinterpret_cast<sockaddr_in6&>(storage);
-        address.sin6_family = AF_INET6;
-        inet_pton(AF_INET6, text.constData(), &address.sin6_addr);
-        address.sin6_port = htons(port);
-        length = sizeof address;
-    } else {
-        auto& address = reinterpret_cast<sockaddr_in&>(storage);
-        address.sin_family = AF_INET;
-        inet_pton(AF_INET, text.constData(), &address.sin_addr);
-        address.sin_port = htons(port);
-        length = sizeof address;
-    }
-    return storage;
-}
-
-// A plain POSIX listener on address:port (port 0: the system's choice), IPv6 only for an IPv6
-// address so that the same port stays free on IPv4. -1 when the port is taken.
-int ListenOn(const QByteArray& text, std::uint16_t port, int backlog) {
-    socklen_t length = 0;
-    const sockaddr_storage address = AddressOf(text, port, length);
-    const int fd = ::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        qFatal("no socket for %s: %s", text.constData(), std::strerror(errno));
-    const int yes = 1;
-    if (address.ss_family == AF_INET6)
-        setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes);
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
-        if (errno != EADDRINUSE)
-            qFatal("cannot bind %s: %s (is there an IPv6 loopback?)", text.constData(), std::strerror(errno));
-        ::close(fd);
-        return -1;
-    }
-    listen(fd, backlog);
-    return fd;
-}
-
-std::uint16_t PortOf(int fd) {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(address).sin6_port
-                                               : reinterpret_cast<sockaddr_in&>(address).sin_port);
-}
-
-// A connection attempt from a plain POSIX socket; its descriptor, which the owner closes.
-int ConnectFrom(const QByteArray& text, std::uint16_t port, bool blocking = true) {
-    socklen_t length = 0;
-    const sockaddr_storage address = AddressOf(text, port, length);
-    const int fd =
-        ::socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC | (blocking ? 0 : SOCK_NONBLOCK), 0);
-    ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length);
-    return fd;
-}
-
 // The peers of one case, all at one port.
 class LoopbackPeers {
 public:
@@ -127,14 +71,14 @@ private:
             if (fd < 0)
                 return false;
             fds_.push_back(fd);
-            port_ = PortOf(fd);
+            port_ = LocalPortOf(fd);
             // A listener that never accepts and whose queue is full drops further requests.
             for (int i = 0; role.kind == "silent" && i < 4; ++i)
-                fds_.push_back(ConnectFrom(role.address, port_, false));
+                fds_.push_back(ConnectTo(role.address, port_, false));
         }
         if (port_ == 0) { // no listener at all: a port that was free a moment ago
             const int fd = ListenOn("127.0.0.1", 0, 1);
-            port_ = PortOf(fd);
+            port_ = LocalPortOf(fd);
             ::close(fd);
         }
         return true;
@@ -341,12 +285,12 @@ void tst_AddressFamilies::serverTakesBothFamilies() {
     server_->SetActive(true);
     const auto port = std::uint16_t(server_->LocalPort());
 
-    const int v6 = ConnectFrom("::1", port);
-    const int v4 = ConnectFrom("127.0.0.1", port);
+    const int v6 = ConnectTo("::1", port);
+    const int v4 = ConnectTo("127.0.0.1", port);
 
     QTRY_COMPARE(log_->Entries().size(), 2);
-    const QStringList expected{QStringLiteral("accept [::1]:%1").arg(PortOf(v6)),
-                               QStringLiteral("accept 127.0.0.1:%1").arg(PortOf(v4))};
+    const QStringList expected{QStringLiteral("accept [::1]:%1").arg(LocalPortOf(v6)),
+                               QStringLiteral("accept 127.0.0.1:%1").arg(LocalPortOf(v4))};
     QCOMPARE(log_->Entries(), expected);
     ::close(v6);
     ::close(v4);
@@ -369,8 +313,8 @@ void tst_AddressFamilies::serverWithoutIPv6ListensOnIPv4() {
     QVERIFY(server_->Active());
     QCOMPARE(seams::IPv6Refusals(), 1);
     const auto port = std::uint16_t(server_->LocalPort());
-    const int v4 = ConnectFrom("127.0.0.1", port);
-    QTRY_COMPARE(log_->Entries(), QStringList({QStringLiteral("accept 127.0.0.1:%1").arg(PortOf(v4))}));
+    const int v4 = ConnectTo("127.0.0.1", port);
+    QTRY_COMPARE(log_->Entries(), QStringList({QStringLiteral("accept 127.0.0.1:%1").arg(LocalPortOf(v4))}));
     ::close(v4);
 }
 
@@ -386,7 +330,7 @@ void tst_AddressFamilies::portInUseNamesBind() {
     const int holder = ListenOn("0.0.0.0", 0, 1);
     seams::SetIPv6(ipv6);
     WatchServer();
-    server_->SetPort(PortOf(holder));
+    server_->SetPort(LocalPortOf(holder));
 
     const QString failure = foundationtest::FailureOf([&] { server_->SetActive(true); });
 
