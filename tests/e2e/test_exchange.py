@@ -25,6 +25,13 @@ class ExchangeTest(DesktopCase):
         self.assertFalse(client.button_enabled("SendMeg"))
 
     def test_lines_both_ways_with_two_clients_and_one_leaving(self):
+        self.exchange_with_two_clients_and_one_leaving("127.0.0.1")
+
+    def test_lines_both_ways_over_ipv6(self):
+        # The server listens on both families; the host entry takes an IPv6 address as it is.
+        self.exchange_with_two_clients_and_one_leaving("::1")
+
+    def exchange_with_two_clients_and_one_leaving(self, host):
         server = Server.start(self.desktop)
         dialog = server.open_port_dialog_from_menu()
         self.assertEqual(dialog.size(), Server.DIALOG_SIZE)
@@ -36,7 +43,7 @@ class ExchangeTest(DesktopCase):
         server.wait_status(f"已经设置好端口!  端口号为 {port}")
 
         client = Client.start(self.desktop)
-        client.connect_to(port)
+        client.connect_to(port, host)
         server.wait_clients(["Client Socket1"])
         server.wait_status("一个Client和Server相连!")
         self.assertFalse(client.button_enabled("Connect"))
@@ -48,7 +55,7 @@ class ExchangeTest(DesktopCase):
         server.wait_log(["收到信息：hello"])
         server.wait_status("接收到client的文本")
 
-        peer = self.peer(port)
+        peer = self.peer(port, host)
         server.wait_clients(["Client Socket1", "Client Socket2"])
         server.type_into(Server.SEND_BOX, "hi both")
         server.click(Server.SEND)
@@ -72,7 +79,7 @@ class ExchangeTest(DesktopCase):
         server.wait_clients(["Client Socket2"])
         server.wait_status("一个client断开连接！")
 
-        client.connect_to(port)
+        client.connect_to(port, host)
         server.wait_clients(["Client Socket2", "Client Socket3"])
 
     def test_exit_commands_end_both_programs(self):
