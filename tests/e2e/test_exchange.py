@@ -3,6 +3,8 @@
 Usage: test_exchange.py BIN_DIR   (BIN_DIR holds the installed `server` and `client`)
 """
 
+import socket
+
 from desktop import wait_until
 from e2ecase import DesktopCase, main
 from peers import listening_port
@@ -28,6 +30,11 @@ class ExchangeTest(DesktopCase):
         self.exchange_with_two_clients_and_one_leaving("127.0.0.1")
 
     def test_lines_both_ways_over_ipv6(self):
+        # A machine without an IPv6 loopback cannot run this; that is a failure, never a skip.
+        try:
+            socket.create_server(("::1", 0), family=socket.AF_INET6).close()
+        except OSError as error:
+            self.fail(f"no IPv6 loopback address ::1 here: {error}")
         # The server listens on both families; the host entry takes an IPv6 address as it is.
         self.exchange_with_two_clients_and_one_leaving("::1")
 
