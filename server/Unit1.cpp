@@ -3,6 +3,7 @@
 #include "ControlStyle.h"
 #include "HandlerGuard.h"
 #include "LineExchange.h"
+#include "PeerAddressText.h"
 #include "PortFromText.h"
 #include "ServerIcons.h"
 #include "TCustomWinSocket.h"
@@ -194,7 +195,7 @@ void TForm1::ServerSocket1ClientConnect(TCustomWinSocket*) {
 void TForm1::ServerSocket1Accept(TCustomWinSocket* Socket) {
     auto* entry = new QTreeWidgetItem(RootNode, {QStringLiteral("Client Socket%1").arg(ClientCounter)});
     entry->setIcon(0, globe_);
-    entry->setToolTip(0, QStringLiteral("%1:%2").arg(Socket->RemoteAddress()).arg(Socket->RemotePort()));
+    entry->setToolTip(0, platform::PeerAddressText(*Socket));
     clientEntries_.insert(Socket, entry);
     ++ClientCounter;
     // Only "Computers" has children; expanding an expanded entry costs nothing.

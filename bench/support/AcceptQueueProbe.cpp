@@ -1,6 +1,7 @@
 #include "AcceptQueueProbe.h"
 
 #include <cerrno>
+#include <initializer_list>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
@@ -30,19 +31,25 @@ AcceptQueueProbe::~AcceptQueueProbe() {
         ::close(fd_);
 }
 
+// A listener on both families is an IPv6 socket; one on IPv4 alone is not. Each family is dumped
+// on its own.
 AcceptQueueProbe::Reading AcceptQueueProbe::Read() {
-    if (fd_ < 0 || !SendRequest())
-        return {};
-    return ReadReply();
+    for (const int family : {AF_INET6, AF_INET}) {
+        if (fd_ < 0 || !SendRequest(family))
+            return {};
+        if (const Reading reading = ReadReply(); reading.found)
+            return reading;
+    }
+    return {};
 }
 
-// Dumps every IPv4 TCP listener; a host has few, and a dump needs no socket cookie.
-bool AcceptQueueProbe::SendRequest() {
+// Dumps every TCP listener of the family; a host has few, and a dump needs no socket cookie.
+bool AcceptQueueProbe::SendRequest(int family) {
     DumpRequest message{};
     message.header.nlmsg_len = sizeof message;
     message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
     message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    message.request.sdiag_family = AF_INET;
+    message.request.sdiag_family = std::uint8_t(family);
     message.request.sdiag_protocol = IPPROTO_TCP;
     message.request.idiag_states = 1u << kTcpListenState;
     sockaddr_nl kernel{};

@@ -25,7 +25,7 @@ public:
     Reading Read();
 
 private:
-    bool SendRequest();
+    bool SendRequest(int family);
     Reading ReadReply();
 
     std::uint16_t port_;

@@ -11,17 +11,28 @@ namespace platform {
 
 namespace {
 
-int Resolve(const QByteArray& host, std::uint32_t& address) {
+// An IPv6 address is often written in brackets, as in a URL; the resolver takes it without.
+QByteArray WithoutBrackets(const QByteArray& host) {
+    if (host.size() > 2 && host.startsWith('[') && host.endsWith(']'))
+        return host.mid(1, host.size() - 2);
+    return host;
+}
+
+int Resolve(const QByteArray& host, std::vector<SocketAddress>& addresses) {
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* results = nullptr;
-    const int error = getaddrinfo(host.constData(), nullptr, &hints, &results);
+    const int error = getaddrinfo(WithoutBrackets(host).constData(), nullptr, &hints, &results);
     if (error != 0)
         return error;
-    address = reinterpret_cast<const sockaddr_in*>(results->ai_addr)->sin_addr.s_addr;
+    for (const addrinfo* result = results; result != nullptr; result = result->ai_next) {
+        const SocketAddress address = SocketAddress::From(result->ai_addr, result->ai_addrlen);
+        if (!address.IsEmpty())
+            addresses.push_back(address);
+    }
     freeaddrinfo(results);
-    return 0;
+    return addresses.empty() ? EAI_NONAME : 0;
 }
 
 // Lookups get threads of their own: a resolver that hangs must not hold up other work queued on
@@ -47,14 +58,14 @@ void HostLookup::Start(const QString& host, Completion completion) {
     const QByteArray name = host.toLocal8Bit();
     QPointer<HostLookup> self(this);
     LookupThreads().start([self = std::move(self), name, ticket]() mutable {
-        std::uint32_t address = 0;
-        const int error = Resolve(name, address);
+        std::vector<SocketAddress> addresses;
+        const int error = Resolve(name, addresses);
         // Queued to the GUI thread, where alone it is safe to ask whether this object still exists.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self = std::move(self), ticket, address, error] {
+            [self = std::move(self), ticket, addresses = std::move(addresses), error]() mutable {
                 if (self)
-                    self->Deliver(ticket, address, error);
+                    self->Deliver(ticket, std::move(addresses), error);
             },
             Qt::QueuedConnection);
     });
@@ -65,12 +76,12 @@ void HostLookup::Cancel() {
     completion_ = nullptr;
 }
 
-void HostLookup::Deliver(std::uint64_t ticket, std::uint32_t address, int error) {
+void HostLookup::Deliver(std::uint64_t ticket, std::vector<SocketAddress> addresses, int error) {
     if (ticket != ticket_ || !completion_)
         return;
     const Completion completion = std::move(completion_);
     completion_ = nullptr;
-    completion(address, error);
+    completion(std::move(addresses), error);
 }
 
 } // namespace platform

@@ -1,20 +1,25 @@
 #pragma once
 
+#include "SocketAddress.h"
+
 #include <QObject>
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace platform {
 
-// Resolves a host name or dotted address to its first IPv4 address on a worker thread, and
-// delivers the result on the GUI thread. Starting a new lookup or destroying the object makes
+// Resolves a host name, a dotted IPv4 address or an IPv6 address (bracketed or not) to all its
+// IPv4 and IPv6 addresses, in the resolver's order, on a worker thread, and delivers the result on
+// the GUI thread. Starting a new lookup or destroying the object makes
 // the result of an earlier one go nowhere.
 class HostLookup : public QObject {
     Q_OBJECT
 public:
-    // address is in network byte order; error is a getaddrinfo code, 0 on success.
-    using Completion = std::function<void(std::uint32_t address, int error)>;
+    // addresses have port 0 and are never empty on success; error is a getaddrinfo code, 0 on
+    // success.
+    using Completion = std::function<void(std::vector<SocketAddress> addresses, int error)>;
 
     explicit HostLookup(QObject* parent = nullptr);
 
@@ -22,7 +27,7 @@ public:
     void Cancel();
 
 private:
-    void Deliver(std::uint64_t ticket, std::uint32_t address, int error);
+    void Deliver(std::uint64_t ticket, std::vector<SocketAddress> addresses, int error);
 
     std::uint64_t ticket_ = 0;
     Completion completion_;

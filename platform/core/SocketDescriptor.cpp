@@ -22,9 +22,19 @@ SocketDescriptor& SocketDescriptor::operator=(SocketDescriptor&& other) noexcept
 }
 
 SocketDescriptor SocketDescriptor::OpenStream(int family) {
-    SocketDescriptor socket(::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    SocketDescriptor socket = OpenStreamIfSupported(family);
     if (!socket.IsOpen())
         throw ESocketError::CannotCreate();
+    return socket;
+}
+
+SocketDescriptor SocketDescriptor::OpenStreamIfSupported(int family) {
+    SocketDescriptor socket(::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!socket.IsOpen()) {
+        if (errno == EAFNOSUPPORT)
+            return socket;
+        throw ESocketError::CannotCreate();
+    }
     if (const int code = KeepUrgentInline(socket.Get()); code != 0)
         throw ESocketError::CallFailed(code, "setsockopt");
     return socket;

@@ -18,6 +18,8 @@ public:
     // A non-blocking TCP socket of the family, not inherited by programs this one starts, that
     // keeps urgent bytes in the stream. Raises ESocketError when the system gives none.
     static SocketDescriptor OpenStream(int family);
+    // The same, but a closed descriptor where the system has no such family (no IPv6, say).
+    static SocketDescriptor OpenStreamIfSupported(int family);
 
     bool IsOpen() const { return fd_ >= 0; }
     int Get() const { return fd_; }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "SocketAddress.h"
+#include "SocketDescriptor.h"
 #include "SocketTypes.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
-#include <cstdint>
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 class QTimer;
 
@@ -14,15 +18,19 @@ namespace platform {
 class HostLookup;
 
 // The connecting component: one connection to Host:Port, opened in stages reported through the
-// event loop: lookup, OnConnecting, then OnConnect once open. A failure at any stage goes to
-// OnError, then the socket closes and OnDisconnect runs.
+// event loop: lookup, OnConnecting, then OnConnect once open. The addresses that the lookup gives
+// are tried one after another, and OnConnecting runs once, as the first attempt begins. A failure
+// of the lookup, or of the attempt at the last address, goes to OnError, then the socket closes
+// and OnDisconnect runs.
 class TClientSocket : public QObject, private SocketEventSink {
     Q_OBJECT
 public:
     enum class Stage { Idle, LookingUp, Connecting, Open };
 
-    // How long an attempt may wait for the peer before it fails with ETIMEDOUT.
+    // How long the attempts together may wait for the peer before they fail with ETIMEDOUT.
     static constexpr int kDefaultConnectTimeoutMs = 30000;
+    // How long an address that does not answer is waited for while others remain to be tried.
+    static constexpr int kDefaultAddressWaitMs = 2000;
 
     explicit TClientSocket(QObject* parent = nullptr);
     // Closes the connection without running any handler.
@@ -42,6 +50,7 @@ public:
     void SetPort(int port);
 
     int ConnectTimeoutMs = kDefaultConnectTimeoutMs;
+    int AddressWaitMs = kDefaultAddressWaitMs;
     // The one mode there is, named for those who know the component by its settings: every
     // notification arrives on the GUI thread through the event loop.
     static constexpr TClientType ClientType = ctNonBlocking;
@@ -59,8 +68,11 @@ public:
 private:
     void Open();
     void Abandon();
-    void LookupDone(std::uint32_t address, int error);
-    void BeginConnect(std::uint32_t address);
+    void LookupDone(std::vector<SocketAddress> addresses, int error);
+    SocketDescriptor OpenNextAttempt();
+    bool MoveOn();
+    void BeginConnect(SocketDescriptor attempt);
+    void StartAttemptTimer();
     void ConnectTimedOut();
 
     void SocketConnected(TCustomWinSocket& socket) override;
@@ -73,6 +85,10 @@ private:
     Stage stage_ = Stage::Idle;
     std::shared_ptr<TCustomWinSocket> socket_;
     HostLookup* lookup_ = nullptr;
+    // The addresses of the lookup; the attempt under way is at next_ - 1.
+    std::vector<SocketAddress> addresses_;
+    std::size_t next_ = 0;
+    QDeadlineTimer deadline_;
     QTimer* connectTimer_ = nullptr;
 };
 

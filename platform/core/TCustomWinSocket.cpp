@@ -2,9 +2,9 @@
 
 #include "ESocketError.h"
 #include "HandlerGuard.h"
+#include "SocketAddress.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
 #include <sys/epoll.h>
@@ -280,14 +280,11 @@ void TCustomWinSocket::UpdateInterest() {
 }
 
 void TCustomWinSocket::RememberPeer() {
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    if (getpeername(descriptor_.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    const SocketAddress peer = SocketAddress::PeerOf(descriptor_.Get());
+    if (peer.IsEmpty())
         return;
-    char text[INET_ADDRSTRLEN] = {};
-    if (inet_ntop(AF_INET, &address.sin_addr, text, sizeof text) != nullptr)
-        remoteAddress_ = QString::fromLatin1(text);
-    remotePort_ = ntohs(address.sin_port);
+    remoteAddress_ = peer.HostText();
+    remotePort_ = peer.Port();
 }
 
 } // namespace platform

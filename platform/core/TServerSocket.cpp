@@ -2,6 +2,7 @@
 
 #include "ESocketError.h"
 #include "HandlerGuard.h"
+#include "SocketAddress.h"
 #include "SocketDescriptor.h"
 #include "TCustomWinSocket.h"
 
@@ -35,6 +36,13 @@ constexpr const char* kQueueLimitFile = "/proc/sys/net/core/somaxconn";
 void AllowAddressReuse(const SocketDescriptor& socket) {
     const int yes = 1;
     if (setsockopt(socket.Get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0)
+        throw ESocketError::CallFailed(errno, "setsockopt");
+}
+
+// Systems differ in whether an IPv6 listener also takes IPv4 connections; ours always does.
+void AcceptIPv4Too(const SocketDescriptor& socket) {
+    const int no = 0;
+    if (setsockopt(socket.Get(), IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no) != 0)
         throw ESocketError::CallFailed(errno, "setsockopt");
 }
 
@@ -81,24 +89,40 @@ void TServerSocket::SetPort(int port) {
 }
 
 void TServerSocket::Open() {
-    // Accepted connections inherit keeping urgent bytes inline from the listener.
-    SocketDescriptor listener = SocketDescriptor::OpenStream(AF_INET);
-    AllowAddressReuse(listener);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = htons(std::uint16_t(port_)); // a port keeps its low 16 bits
-    if (bind(listener.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-        throw ESocketError::CallFailed(errno, "bind");
+    // One listener on the IPv6 wildcard takes both families; a system without IPv6 gets the
+    // IPv4 wildcard instead.
+    SocketDescriptor listener = BoundToWildcard(AF_INET6);
+    if (!listener.IsOpen())
+        listener = BoundToWildcard(AF_INET);
+    if (!listener.IsOpen())
+        throw ESocketError::CannotCreate();
     if (listen(listener.Get(), ListenQueue()) != 0)
         throw ESocketError::CallFailed(errno, "listen");
-    socklen_t length = sizeof address;
-    if (getsockname(listener.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    const SocketAddress bound = SocketAddress::LocalOf(listener.Get());
+    if (bound.IsEmpty())
         throw ESocketError::CallFailed(errno, "getsockname");
     SocketPoller::Instance().Add(listener.Get(), this, EPOLLIN);
     listener_ = std::move(listener);
-    localPort_ = ntohs(address.sin_port);
+    localPort_ = bound.Port();
     acceptPaused_ = false;
+}
+
+// A socket bound to the wildcard address of the family at Port; a closed one where the system
+// has no such family, or (for IPv6) no IPv6 address to bind to.
+SocketDescriptor TServerSocket::BoundToWildcard(int family) const {
+    // Accepted connections inherit keeping urgent bytes inline from the listener.
+    SocketDescriptor listener = SocketDescriptor::OpenStreamIfSupported(family);
+    if (!listener.IsOpen())
+        return listener;
+    AllowAddressReuse(listener);
+    if (family == AF_INET6)
+        AcceptIPv4Too(listener);
+    const SocketAddress wildcard = SocketAddress::Wildcard(family, std::uint16_t(port_)); // low 16 bits
+    if (bind(listener.Get(), wildcard.Data(), wildcard.Length()) == 0)
+        return listener;
+    if (family == AF_INET6 && errno == EADDRNOTAVAIL)
+        return SocketDescriptor();
+    throw ESocketError::CallFailed(errno, "bind");
 }
 
 void TServerSocket::Close() {

@@ -12,7 +12,8 @@ class QTimer;
 
 namespace platform {
 
-// The listening component: a listener on the wildcard IPv4 address and the connections it accepts.
+// The listening component: a listener on the wildcard address of both IPv6 and IPv4 (IPv4 alone
+// where the system has no IPv6) and the connections it accepts.
 class TServerSocket : public QObject, private ReadinessWatcher, private SocketEventSink {
     Q_OBJECT
 public:
@@ -51,6 +52,7 @@ public:
 
 private:
     void Open();
+    SocketDescriptor BoundToWildcard(int family) const;
     void Close();
     void Ready(std::uint32_t events) override;
     void AcceptPending();

@@ -43,8 +43,8 @@ class DesktopCase(unittest.TestCase):
         result = self._outcome.result
         return len(result.failures) + len(result.errors) > self._problems_before
 
-    def peer(self, port):
-        peer = Peer.connect(port)
+    def peer(self, port, host="127.0.0.1"):
+        peer = Peer.connect(port, host)
         self.addCleanup(peer.close)
         return peer
 

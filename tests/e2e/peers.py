@@ -15,8 +15,8 @@ class Peer:
         self.received = b""
 
     @classmethod
-    def connect(cls, port):
-        return cls(socket.create_connection(("127.0.0.1", port), timeout=STEP_TIMEOUT))
+    def connect(cls, port, host="127.0.0.1"):
+        return cls(socket.create_connection((host, port), timeout=STEP_TIMEOUT))
 
     def send(self, data):
         self.sock.sendall(data)
@@ -89,11 +89,17 @@ def listening_port(pid):
                 inodes.add(target[8:-1])
     except FileNotFoundError:
         return None
-    with open("/proc/net/tcp") as table:
-        next(table)
-        for row in table:
-            fields = row.split()
-            local, state, inode = fields[1], fields[3], fields[9]
-            if state == "0A" and inode in inodes:  # 0A: LISTEN
-                return int(local.split(":")[1], 16)
+    # A listener on both families is in the IPv6 table; one on IPv4 alone in the other.
+    for table_path in ("/proc/net/tcp6", "/proc/net/tcp"):
+        try:
+            table = open(table_path)
+        except FileNotFoundError:  # a system without IPv6 has no IPv6 table
+            continue
+        with table:
+            next(table)
+            for row in table:
+                fields = row.split()
+                local, state, inode = fields[1], fields[3], fields[9]
+                if state == "0A" and inode in inodes:  # 0A: LISTEN
+                    return int(local.split(":")[-1], 16)
     return None

@@ -3,6 +3,8 @@
 Usage: test_exchange.py BIN_DIR   (BIN_DIR holds the installed `server` and `client`)
 """
 
+import socket
+
 from desktop import wait_until
 from e2ecase import DesktopCase, main
 from peers import listening_port
@@ -25,6 +27,18 @@ class ExchangeTest(DesktopCase):
         self.assertFalse(client.button_enabled("SendMeg"))
 
     def test_lines_both_ways_with_two_clients_and_one_leaving(self):
+        self.exchange_with_two_clients_and_one_leaving("127.0.0.1")
+
+    def test_lines_both_ways_over_ipv6(self):
+        # A machine without an IPv6 loopback cannot run this; that is a failure, never a skip.
+        try:
+            socket.create_server(("::1", 0), family=socket.AF_INET6).close()
+        except OSError as error:
+            self.fail(f"no IPv6 loopback address ::1 here: {error}")
+        # The server listens on both families; the host entry takes an IPv6 address as it is.
+        self.exchange_with_two_clients_and_one_leaving("::1")
+
+    def exchange_with_two_clients_and_one_leaving(self, host):
         server = Server.start(self.desktop)
         dialog = server.open_port_dialog_from_menu()
         self.assertEqual(dialog.size(), Server.DIALOG_SIZE)
@@ -36,7 +50,7 @@ class ExchangeTest(DesktopCase):
         server.wait_status(f"已经设置好端口!  端口号为 {port}")
 
         client = Client.start(self.desktop)
-        client.connect_to(port)
+        client.connect_to(port, host)
         server.wait_clients(["Client Socket1"])
         server.wait_status("一个Client和Server相连!")
         self.assertFalse(client.button_enabled("Connect"))
@@ -48,7 +62,7 @@ class ExchangeTest(DesktopCase):
         server.wait_log(["收到信息：hello"])
         server.wait_status("接收到client的文本")
 
-        peer = self.peer(port)
+        peer = self.peer(port, host)
         server.wait_clients(["Client Socket1", "Client Socket2"])
         server.type_into(Server.SEND_BOX, "hi both")
         server.click(Server.SEND)
@@ -72,7 +86,7 @@ class ExchangeTest(DesktopCase):
         server.wait_clients(["Client Socket2"])
         server.wait_status("一个client断开连接！")
 
-        client.connect_to(port)
+        client.connect_to(port, host)
         server.wait_clients(["Client Socket2", "Client Socket3"])
 
     def test_exit_commands_end_both_programs(self):
