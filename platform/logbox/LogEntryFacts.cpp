@@ -1,0 +1,32 @@
+#include "LogEntryFacts.h"
+
+#include <QDateTime>
+
+namespace platform {
+
+namespace {
+
+std::optional<qint64>& FixedTime() {
+    static std::optional<qint64> time;
+    return time;
+}
+
+} // namespace
+
+LogEntryFacts LogEntryFacts::Now(QString sender) {
+    // Seconds since the epoch cost a clock read; the local time is worked out only when shown.
+    return {std::move(sender), FixedTime().value_or(QDateTime::currentSecsSinceEpoch())};
+}
+
+void LogEntryFacts::FixClock(std::optional<qint64> time) {
+    FixedTime() = time;
+}
+
+QString LogEntryFacts::Description() const {
+    if (time == 0)
+        return sender;
+    const QString shown = QDateTime::fromSecsSinceEpoch(time).toString(QStringLiteral("HH:mm:ss"));
+    return sender.isEmpty() ? shown : sender + QStringLiteral(" · ") + shown;
+}
+
+} // namespace platform
