@@ -337,6 +337,11 @@ void TLogBox::ShowEntryToolTip(const QHelpEvent& event) {
         QToolTip::showText(event.globalPos(), description, viewport(), row->band);
 }
 
+QString TLogBox::EntryDescriptionAt(const QPoint& point) {
+    const std::optional<RowInView> row = RowUnder(point);
+    return row ? lines_.FactsOf(row->line).Description() : QString();
+}
+
 // A light tint of the selection colour: seen at a glance, while a selection still shows over it.
 QColor TLogBox::MarkColor() const {
     constexpr qreal kTint = 0.2;
