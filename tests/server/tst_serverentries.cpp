@@ -3,17 +3,15 @@
 // selected in the list, and a text and a copy that the facts leave as they were.
 #include "ServerWindows.h"
 
+#include "EntryFactsProbe.h"
 #include "LogEntryFacts.h"
 #include "TApplication.h"
 #include "TLogBox.h"
 
-#include <QAccessible>
 #include <QClipboard>
 #include <QDateTime>
-#include <QHelpEvent>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QToolTip>
 #include <QTreeWidget>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -23,6 +21,7 @@
 namespace {
 
 using platform::LogEntryFacts;
+using Probe = testsupport::EntryFactsProbe;
 
 // The time every entry is stamped with while the clock is fixed: 14:03:22 local time.
 const QDateTime kArrival(QDate(2026, 12, 15), QTime(14, 3, 22));
@@ -40,68 +39,6 @@ QString AddressOf(const testsupport::PosixPeer& peer) {
 // What a received entry's tool tip says before its time.
 QString SenderOf(int number, const testsupport::PosixPeer& peer) {
     return QStringLiteral("Client Socket%1 · ").arg(number) + AddressOf(peer);
-}
-
-// A run of the log's pixel rows, from the top of its view down, that all show the same tool tip.
-struct ToolTipBand {
-    QString words; // empty where no tool tip shows
-    int top = 0;
-    int height = 0;
-    int Middle() const { return top + height / 2; }
-};
-
-// The bands of the log's view as the pointer finds them going down its middle; the empty space
-// below the last row is left off.
-std::vector<ToolTipBand> ToolTipBands(platform::TLogBox* log) {
-    log->Flush();
-    std::vector<ToolTipBand> bands;
-    const int x = log->viewport()->width() / 2;
-    for (int y = 0; y < log->viewport()->height(); ++y) {
-        const QString words = log->EntryDescriptionAt(QPoint(x, y));
-        if (!bands.empty() && bands.back().words == words)
-            ++bands.back().height;
-        else
-            bands.push_back({words, y, 1});
-    }
-    if (!bands.empty() && bands.back().words.isEmpty())
-        bands.pop_back();
-    return bands;
-}
-
-QStringList WordsOf(const std::vector<ToolTipBand>& bands) {
-    QStringList words;
-    for (const ToolTipBand& band : bands)
-        words.append(band.words);
-    return words;
-}
-
-// The tool tip that shows when the pointer rests at a point of the log's view.
-QString ShownToolTip(platform::TLogBox* log, const QPoint& point) {
-    QWidget* view = log->viewport();
-    QHelpEvent event(QEvent::ToolTip, point, view->mapToGlobal(point));
-    QCoreApplication::sendEvent(view, &event);
-    return QToolTip::isVisible() ? QToolTip::text() : QString();
-}
-
-// What a screen reader is told of the entry at an offset of the log's text once it put its
-// caret there.
-QString DescriptionAt(platform::TLogBox* log, int offset) {
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(log);
-    if (accessible == nullptr || accessible->textInterface() == nullptr)
-        return QStringLiteral("(no text interface)");
-    accessible->textInterface()->setCursorPosition(offset);
-    return accessible->text(QAccessible::Description);
-}
-
-// Whether each band shows the mark: a pixel near its right end, where no text reaches, differs from
-// the log's background.
-QList<bool> MarkedBands(platform::TLogBox* log, const std::vector<ToolTipBand>& bands) {
-    const QImage image = log->viewport()->grab().toImage();
-    const QRgb background = log->palette().color(QPalette::Base).rgb();
-    QList<bool> marked;
-    for (const ToolTipBand& band : bands)
-        marked.append(image.pixel(image.width() - 3, band.Middle()) != background);
-    return marked;
 }
 
 QTreeWidgetItem* ListEntry(ServerWindows& windows, const QString& name) {
@@ -175,17 +112,17 @@ void ServerEntriesTest::everyRowOfAnEntryTellsItsFacts() {
     const QString expected = (received ? SenderOf(1, peers.front()) : sentTo) + " · " + kArrivalShown;
 
     // One band over all the entry's rows: each of them shows the same words.
-    const std::vector<ToolTipBand> bands = ToolTipBands(log);
-    QCOMPARE(WordsOf(bands), QStringList{expected});
+    const std::vector<Probe::Band> bands = Probe::Bands(log);
+    QCOMPARE(Probe::Words(bands), QStringList{expected});
     const int rowHeight = log->fontMetrics().height();
     QVERIFY2(bands.front().height >= rows * (rowHeight - 1),
              qPrintable(QString::number(bands.front().height)));
-    QCOMPARE(ShownToolTip(log, QPoint(10, bands.front().top + bands.front().height - 2)), expected);
+    QCOMPARE(Probe::Shown(log, QPoint(10, bands.front().top + bands.front().height - 2)), expected);
 
     // A screen reader that puts its caret on any line of the entry is told the same words.
     const QStringList lines = log->Text().split(u'\n');
     for (qsizetype i = 0, offset = 0; i + 1 < lines.size(); offset += lines[i].size() + 1, ++i)
-        QCOMPARE(DescriptionAt(log, int(offset)), expected);
+        QCOMPARE(Probe::DescriptionAt(log, int(offset)), expected);
 }
 
 // The same words from two clients: only the facts tell them apart.
@@ -201,8 +138,8 @@ void ServerEntriesTest::clientsWithTheSameTextToldApart() {
     QVERIFY(second.Send("ok"));
     QTRY_COMPARE(log->Text(), "收到信息：ok\n收到信息：ok\n");
 
-    QCOMPARE(WordsOf(ToolTipBands(log)), (QStringList{SenderOf(1, first) + " · " + kArrivalShown,
-                                                      SenderOf(2, second) + " · " + kArrivalShown}));
+    QCOMPARE(Probe::Words(Probe::Bands(log)), (QStringList{SenderOf(1, first) + " · " + kArrivalShown,
+                                                           SenderOf(2, second) + " · " + kArrivalShown}));
     QVERIFY(AddressOf(first) != AddressOf(second));
 }
 
@@ -218,32 +155,32 @@ void ServerEntriesTest::markFollowsTheSelection() {
         QVERIFY((i == 1 ? second : first).Send(from[i].toLatin1()));
         QTRY_COMPARE(log->Text().count(u'\n'), i + 1);
     }
-    const std::vector<ToolTipBand> bands = ToolTipBands(log);
+    const std::vector<Probe::Band> bands = Probe::Bands(log);
     QCOMPARE(bands.size(), 3u);
-    QCOMPARE(MarkedBands(log, bands), (QList<bool>{false, false, false}));
+    QCOMPARE(Probe::Marked(log, bands), (QList<bool>{false, false, false}));
 
     list->setCurrentItem(ListEntry(windows, "Client Socket1"));
-    QCOMPARE(MarkedBands(log, bands), (QList<bool>{true, false, true}));
+    QCOMPARE(Probe::Marked(log, bands), (QList<bool>{true, false, true}));
     list->setCurrentItem(ListEntry(windows, "Client Socket2"));
-    QCOMPARE(MarkedBands(log, bands), (QList<bool>{false, true, false}));
+    QCOMPARE(Probe::Marked(log, bands), (QList<bool>{false, true, false}));
 
     // "SendMeg" still goes to every client, and its entry is nobody's.
     windows.Form1.Memo2->setPlainText("to all");
     windows.Form1.SpeedButton1Click();
     QCOMPARE(first.ReceiveAtLeast(6), QByteArray("to all"));
     QCOMPARE(second.ReceiveAtLeast(6), QByteArray("to all"));
-    std::vector<ToolTipBand> withSent = ToolTipBands(log);
+    std::vector<Probe::Band> withSent = Probe::Bands(log);
     QCOMPARE(withSent.size(), 4u);
-    QCOMPARE(MarkedBands(log, withSent), (QList<bool>{false, true, false, false}));
+    QCOMPARE(Probe::Marked(log, withSent), (QList<bool>{false, true, false, false}));
 
     // A client's entries that come after it was selected are marked as they come.
     QVERIFY(second.Send("four"));
     QTRY_COMPARE(log->Text().count(u'\n'), 5);
-    withSent = ToolTipBands(log);
-    QCOMPARE(MarkedBands(log, withSent), (QList<bool>{false, true, false, false, true}));
+    withSent = Probe::Bands(log);
+    QCOMPARE(Probe::Marked(log, withSent), (QList<bool>{false, true, false, false, true}));
 
     list->setCurrentItem(windows.Form1.RootNode);
-    QCOMPARE(MarkedBands(log, withSent), (QList<bool>{false, false, false, false, false}));
+    QCOMPARE(Probe::Marked(log, withSent), (QList<bool>{false, false, false, false, false}));
 }
 
 // Names are never reused, so an entry keeps naming the client that sent it after the client left,
@@ -267,7 +204,7 @@ void ServerEntriesTest::clientThatLeftKeepsItsName() {
     QTRY_COMPARE(log->Text(), "收到信息：bye\n收到信息：hi\n");
     const QDateTime after = QDateTime::currentDateTime();
 
-    const QStringList words = WordsOf(ToolTipBands(log));
+    const QStringList words = Probe::Words(Probe::Bands(log));
     QCOMPARE(words.size(), 2);
     QVERIFY2(words[0].startsWith(leaver + " · "), qPrintable(words[0]));
     QVERIFY2(words[1].startsWith(SenderOf(2, next) + " · "), qPrintable(words[1]));
