@@ -181,6 +181,17 @@ void ServerEntriesTest::markFollowsTheSelection() {
 
     list->setCurrentItem(windows.Form1.RootNode);
     QCOMPARE(Probe::Marked(log, withSent), (QList<bool>{false, false, false, false, false}));
+
+    // When the selected client leaves, the mark follows what the list selects then.
+    list->setCurrentItem(ListEntry(windows, "Client Socket1"));
+    QCOMPARE(Probe::Marked(log, withSent), (QList<bool>{true, false, true, false, false}));
+    first.Close();
+    QTRY_COMPARE(windows.ClientEntries(), QStringList{"Client Socket2"});
+    // The list chooses what is selected next (here the next client, or nothing): the mark is its.
+    const QList<QTreeWidgetItem*> selected = list->selectedItems();
+    const bool secondSelected = !selected.isEmpty() && selected.first()->text(0) == "Client Socket2";
+    QCOMPARE(Probe::Marked(log, withSent),
+             secondSelected ? QList<bool>{false, true, false, false, true} : QList<bool>(5, false));
 }
 
 // Names are never reused, so an entry keeps naming the client that sent it after the client left,
