@@ -190,8 +190,9 @@ void ServerEntriesTest::markFollowsTheSelection() {
     // The list chooses what is selected next (here the next client, or nothing): the mark is its.
     const QList<QTreeWidgetItem*> selected = list->selectedItems();
     const bool secondSelected = !selected.isEmpty() && selected.first()->text(0) == "Client Socket2";
-    QCOMPARE(Probe::Marked(log, withSent),
-             secondSelected ? QList<bool>{false, true, false, false, true} : QList<bool>(5, false));
+    const QList<bool> marked =
+        secondSelected ? QList<bool>{false, true, false, false, true} : QList<bool>(5, false);
+    QCOMPARE(Probe::Marked(log, withSent), marked);
 }
 
 // Names are never reused, so an entry keeps naming the client that sent it after the client left,
