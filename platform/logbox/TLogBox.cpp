@@ -100,12 +100,6 @@ void TLogBox::CopySelection() {
         QApplication::clipboard()->setText(SelectedText());
 }
 
-QString TLogBox::EntryDescription(qsizetype offset) const {
-    if (lines_.LineCount() == 0)
-        return {};
-    return lines_.FactsOf(lines_.PositionAt(offset).line).Description();
-}
-
 void TLogBox::MarkSender(const QString& sender) {
     if (sender == markedSender_)
         return;

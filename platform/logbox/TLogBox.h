@@ -56,10 +56,8 @@ public:
     void SelectAll();
     void CopySelection();
 
-    // The facts, in words, of the entry that holds the character at an offset into Text(); empty
-    // when the entry has none.
-    QString EntryDescription(qsizetype offset) const;
-    // The same words for the entry on the row at a point of the viewport: what its tool tip shows.
+    // The facts, in words, of the entry on the row at a point of the viewport: what its tool tip
+    // shows there; empty where no entry with facts is.
     QString EntryDescriptionAt(const QPoint& point);
     // Tints the rows of every entry from this sender, also of those still to come; an empty sender
     // takes the mark away.
