@@ -3,6 +3,7 @@
 #include "ControlStyle.h"
 #include "HandlerGuard.h"
 #include "LineExchange.h"
+#include "LogEntryFacts.h"
 #include "PortFromText.h"
 #include "TClientSocket.h"
 #include "TLabel.h"
@@ -222,7 +223,7 @@ void TForm1::ClientSocket1Read(platform::TCustomWinSocket* Socket) {
     // Bytes that end inside a character decode to nothing yet: no empty line stands for them.
     const QString text = common::ReadPendingText(Socket);
     if (!text.isEmpty())
-        Memo1->AppendLine(text);
+        Memo1->AppendLine(text, platform::LogEntryFacts::Now()); // its tool tip tells when it came
 }
 
 void TForm1::Memo2KeyDown(int Key) {
@@ -251,7 +252,7 @@ void TForm1::ClientSocket1Error(platform::TErrorEvent, int& ErrorCode) {
 void TForm1::ClientSocket1Disconnect() {
     const QString cutShort = common::FinishReceivedText(ClientSocket1->Socket());
     if (!cutShort.isEmpty())
-        Memo1->AppendLine(cutShort);
+        Memo1->AppendLine(cutShort, platform::LogEntryFacts::Now());
     ConnectedFlag = false;
     ApplyState(TConnectionState::Disconnected);
 }

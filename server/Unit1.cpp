@@ -1,9 +1,10 @@
 #include "Unit1.h"
 
+#include "ClientNames.h"
 #include "ControlStyle.h"
 #include "HandlerGuard.h"
 #include "LineExchange.h"
-#include "PeerAddressText.h"
+#include "LogEntryFacts.h"
 #include "PortFromText.h"
 #include "ServerIcons.h"
 #include "TCustomWinSocket.h"
@@ -34,6 +35,8 @@ namespace {
 
 const QSize kClientArea(532, 302);
 constexpr int kTreeIndent = 19;
+// A client entry keeps the words its log entries name it by, so that selecting it marks them.
+constexpr int kSenderRole = Qt::UserRole;
 
 const QString kReceivedPrefix = QStringLiteral("收到信息：");
 const QString kSentPrefix = QStringLiteral("发送信息：");
@@ -154,6 +157,7 @@ void TForm1::BindCommands() {
     connect(SpeedButton1, &QToolButton::clicked, this, Guarded([this] { SpeedButton1Click(); }));
     connect(N2, &QAction::triggered, this, Guarded([this] { N2Click(); }));
     connect(ExitE1, &QAction::triggered, this, Guarded([this] { ExitSBClick(); }));
+    connect(TreeView1, &QTreeWidget::itemSelectionChanged, this, Guarded([this] { MarkSelectedClient(); }));
 }
 
 void TForm1::FormCreate() {
@@ -193,9 +197,11 @@ void TForm1::ServerSocket1ClientConnect(TCustomWinSocket*) {
 }
 
 void TForm1::ServerSocket1Accept(TCustomWinSocket* Socket) {
-    auto* entry = new QTreeWidgetItem(RootNode, {QStringLiteral("Client Socket%1").arg(ClientCounter)});
+    const QString name = ClientNames::ListName(ClientCounter);
+    auto* entry = new QTreeWidgetItem(RootNode, {name});
     entry->setIcon(0, globe_);
-    entry->setToolTip(0, platform::PeerAddressText(*Socket));
+    entry->setToolTip(0, ClientNames::Address(*Socket));
+    entry->setData(0, kSenderRole, ClientNames::Sender(name, *Socket));
     clientEntries_.insert(Socket, entry);
     ++ClientCounter;
     // Only "Computers" has children; expanding an expanded entry costs nothing.
@@ -208,14 +214,14 @@ void TForm1::ServerSocket1ClientRead(TCustomWinSocket* Socket) {
     const QString text = common::ReadPendingText(Socket);
     if (text.isEmpty())
         return;
-    Memo1->AppendLine(kReceivedPrefix + text);
+    Memo1->AppendLine(kReceivedPrefix + text, ReceivedFacts(Socket));
     StatusBar1->SetSimpleText(kTextReceived);
 }
 
 void TForm1::ServerSocket1ClientDisconnect(TCustomWinSocket* Socket) {
     const QString cutShort = common::FinishReceivedText(Socket);
     if (!cutShort.isEmpty())
-        Memo1->AppendLine(kReceivedPrefix + cutShort);
+        Memo1->AppendLine(kReceivedPrefix + cutShort, ReceivedFacts(Socket));
     StatusBar1->SetSimpleText(kTextDisconnected);
     delete clientEntries_.take(Socket); // removes it from the tree
 }
@@ -229,23 +235,35 @@ void TForm1::SpeedButton1Click() {
     const QString line = common::LastLine(Memo2->toPlainText());
     // A client whose send fails (its connection then closes) must not keep the line from the
     // others; the first failure is reported once every client has been offered the line.
-    bool delivered = false;
+    qsizetype delivered = 0;
     std::exception_ptr failure;
     for (const auto& connection : connections) {
         try {
             common::SendLine(connection.get(), line);
-            delivered = true;
+            ++delivered;
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();
         }
     }
-    if (delivered) {
-        Memo1->AppendLine(kSentPrefix + line);
+    if (delivered > 0) {
+        Memo1->AppendLine(kSentPrefix + line, platform::LogEntryFacts::Now(ClientNames::SentTo(delivered)));
         StatusBar1->SetSimpleText(kTextSent);
     }
     if (failure)
         std::rethrow_exception(failure);
+}
+
+platform::LogEntryFacts TForm1::ReceivedFacts(TCustomWinSocket* Socket) const {
+    const QTreeWidgetItem* entry = clientEntries_.value(Socket);
+    return platform::LogEntryFacts::Now(entry != nullptr ? entry->data(0, kSenderRole).toString()
+                                                         : QString());
+}
+
+// The log marks the entries of the client selected in the list; "Computers" marks none.
+void TForm1::MarkSelectedClient() {
+    const QList<QTreeWidgetItem*> selected = TreeView1->selectedItems();
+    Memo1->MarkSender(selected.isEmpty() ? QString() : selected.first()->data(0, kSenderRole).toString());
 }
 
 void TForm1::ExitSBClick() {

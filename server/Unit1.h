@@ -13,6 +13,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace platform {
+struct LogEntryFacts;
 class TCustomWinSocket;
 class TLogBox;
 class TServerSocket;
@@ -86,6 +87,9 @@ private:
     void CreateSocket();
     void BindCommands();
     platform::TLabel* NewLabel(const QString& caption, QWidget* parent);
+    // Whom a received text is from (the client's list name and address) and when it came.
+    platform::LogEntryFacts ReceivedFacts(platform::TCustomWinSocket* Socket) const;
+    void MarkSelectedClient();
 
     QIcon globe_;
     // Each client's own entry, so that a closing connection removes exactly its entry.

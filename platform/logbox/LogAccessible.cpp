@@ -62,6 +62,14 @@ TLogBox* LogAccessible::Box() const {
     return static_cast<TLogBox*>(widget());
 }
 
+QString LogAccessible::text(QAccessible::Text t) const {
+    if (t == QAccessible::Description) {
+        if (const QString facts = Box()->CaretDescription(); !facts.isEmpty())
+            return facts;
+    }
+    return QAccessibleWidget::text(t);
+}
+
 QAccessible::State LogAccessible::state() const {
     QAccessible::State state = QAccessibleWidget::state();
     state.readOnly = true;
@@ -106,13 +114,15 @@ void LogAccessible::setSelection(int selectionIndex, int startOffset, int endOff
     Box()->SetSelection(lines.PositionAt(startOffset), lines.PositionAt(endOffset));
 }
 
-// The caret stays at the newest line: the box has no caret of its own to move.
 int LogAccessible::cursorPosition() const {
-    const LogLines& lines = Box()->lines_;
-    return lines.LineCount() == 0 ? 0 : int(lines.OffsetOf({lines.EndLine() - 1, 0}));
+    return int(Box()->lines_.OffsetOf(Box()->Caret()));
 }
 
-void LogAccessible::setCursorPosition(int) {}
+// The caret has no mark of its own on screen; it is where the next selection starts.
+void LogAccessible::setCursorPosition(int position) {
+    const LogPosition at = Box()->lines_.PositionAt(position);
+    Box()->SetSelection(at, at);
+}
 
 QString LogAccessible::text(int startOffset, int endOffset) const {
     const LogLines& lines = Box()->lines_;

@@ -8,7 +8,10 @@ class TLogBox;
 
 // What a screen reader is told of the log box: a read-only text of many lines whose lines are the
 // rows on screen, with the caret at the start of the newest line, so that reading the current
-// line reads the newest entry.
+// line reads the newest entry. The screen reader may move the caret to an older line (as a click
+// does); the box's description is then the facts of the entry there: whom it is from and when.
+// Text attributes would not carry them: the platform's bridge passes on only the attributes of
+// fonts, colours and languages that it knows.
 class LogAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     // Makes every log box answer with this interface; safe to call more than once.
@@ -16,7 +19,7 @@ public:
 
     explicit LogAccessible(TLogBox* box);
 
-    using QAccessibleWidget::text;
+    QString text(QAccessible::Text t) const override;
     QAccessible::State state() const override;
     void* interface_cast(QAccessible::InterfaceType type) override;
 

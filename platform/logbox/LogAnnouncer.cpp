@@ -86,6 +86,19 @@ void LogAnnouncer::AnnounceAppended() {
     toldEnd_ = lines_.EndLine();
 }
 
+void LogAnnouncer::AnnounceCaret(qsizetype offset) {
+    QAccessibleTextCursorEvent event(box_, int(offset));
+    Send(event);
+}
+
+void LogAnnouncer::AnnounceDescription(const QString& description) {
+    if (description == toldDescription_)
+        return;
+    toldDescription_ = description;
+    QAccessibleEvent event(box_, QAccessible::DescriptionChanged);
+    Send(event);
+}
+
 void LogAnnouncer::AnnounceInserted(qint64 fromLine, qint64 toLine) {
     Insert(lines_.OffsetOf({fromLine, 0}), lines_.LinesText(fromLine, toLine));
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 #include <functional>
 
 class QAccessibleEvent;
 class QObject;
-class QString;
 
 namespace platform {
 
@@ -15,6 +15,8 @@ class LogLines;
 // lines the bound dropped as removed text, the marker that took their place as inserted text.
 // Told at most once a frame, so that a flood cannot swamp the screen reader or the window: the
 // first kEntriesOneByOne new entries each as an event of its own, any more together in one.
+// Also tells where the user put the caret, and when the box's description (the facts of the entry
+// at the caret) changed, so that a screen reader never says stale facts.
 class LogAnnouncer {
 public:
     // Where the events go; by default the accessibility framework, while a screen reader listens.
@@ -27,9 +29,13 @@ public:
     void Announce();
     // Tells that all text goes; to be called just before the lines are cleared.
     void AnnounceClearing();
+    void AnnounceCaret(qsizetype offset);
+    // Tells the description when it differs from the one told last.
+    void AnnounceDescription(const QString& description);
+    // Whether anyone is told; what is not told need not be worked out.
+    bool Listening() const;
 
 private:
-    bool Listening() const;
     void Send(QAccessibleEvent& event);
     void AnnounceDropped();
     void AnnounceAppended();
@@ -41,6 +47,7 @@ private:
     Tell tell_;
     qint64 toldEnd_;          // the first line not told yet
     bool toldMarker_ = false; // whether the reader has been told of the marker line
+    QString toldDescription_;
 };
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "LogLines.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace platform {
@@ -42,18 +43,29 @@ QString LogLines::DroppedMarker() {
     return QStringLiteral("（更早的信息已删除）");
 }
 
-bool LogLines::Append(const QString& text) {
+bool LogLines::Append(const QString& text, const LogEntryFacts& facts) {
     // The common case, a text without a line break, is kept without a copy.
     LineBreaks breaks(text);
+    const Stamp stamp = StampOf(facts);
     qsizetype start = 0;
     bool first = true;
     for (qsizetype end = breaks.Next(0); end >= 0; end = breaks.Next(start)) {
-        Push(text.mid(start, end - start), first);
+        Push(text.mid(start, end - start), first, stamp);
         first = false;
         start = end + breaks.LengthAt(end);
     }
-    Push(start == 0 ? text : text.mid(start), first);
+    Push(start == 0 ? text : text.mid(start), first, stamp);
     return DropOldest();
+}
+
+LogLines::Stamp LogLines::StampOf(const LogEntryFacts& facts) {
+    return {senders_.Add(facts.sender),
+            quint32(std::clamp<qint64>(facts.time, 0, std::numeric_limits<quint32>::max()))};
+}
+
+LogEntryFacts LogLines::FactsOf(qint64 id) const {
+    const LineRecord& record = At(id);
+    return {senders_.Words(record.sender), qint64(record.time)};
 }
 
 void LogLines::Clear() {
@@ -62,6 +74,7 @@ void LogLines::Clear() {
     length_ = 0;
     hasMarker_ = false;
     dropped_.clear();
+    senders_.Clear();
 }
 
 void LogLines::SetMaxBytes(qint64 maxBytes) {
@@ -69,11 +82,12 @@ void LogLines::SetMaxBytes(qint64 maxBytes) {
     DropOldest();
 }
 
-void LogLines::Push(QString line, bool startsEntry) {
+void LogLines::Push(QString line, bool startsEntry, Stamp stamp) {
     // A decoded text may hold far more room than characters; the bound counts characters.
     if (line.capacity() > line.size() + line.size() / 4 + 16)
         line.squeeze();
-    LineRecord record{std::move(line), 0, 0, startsEntry};
+    senders_.Hold(stamp.sender);
+    LineRecord record{std::move(line), 0, 0, stamp.sender, startsEntry, stamp.time};
     if (!lines_.empty()) {
         const LineRecord& last = lines_.back();
         record.firstUnit = last.firstUnit + UnitsIn(last.text.size());
@@ -86,6 +100,7 @@ void LogLines::Push(QString line, bool startsEntry) {
 void LogLines::PopFront() {
     LineRecord& front = lines_.front();
     length_ -= front.text.size() + 1;
+    senders_.Release(front.sender);
     // The marker is the box's own line, never text that was received.
     if (keepDropped_ && !hasMarker_)
         dropped_.push_back({base_, std::move(front.text)});
@@ -110,7 +125,7 @@ bool LogLines::DropOldest() {
     } while (lines_.size() > 1 && Bytes() + markerBytes > maxBytes_);
     // The marker takes the id and the place of the last line dropped.
     const LineRecord& first = lines_.front();
-    lines_.push_front({marker, first.firstUnit - 1, first.firstChar - marker.size() - 1, true});
+    lines_.push_front({marker, first.firstUnit - 1, first.firstChar - marker.size() - 1});
     --base_;
     length_ += marker.size() + 1;
     hasMarker_ = true;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "LogEntryFacts.h"
+#include "LogSenders.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <compare>
@@ -24,14 +27,20 @@ struct DroppedLine {
 
 // The text of the log box: its lines, oldest first, with running totals, bounded in memory.
 // Each append is one entry of one or more lines; a line knows whether it starts an entry, so that
-// a line a peer sent after a line break can never pass for an entry of its own.
+// a line a peer sent after a line break can never pass for an entry of its own. Every line of an
+// entry keeps the entry's facts (its sender and time), so that each of its rows can tell them, also
+// after the bound dropped the entry's first line.
 class LogLines {
 public:
     // The bound on what is kept: the text as UTF-16 (two bytes a code unit, line breaks
-    // included) plus kLineBytes for the bookkeeping of each line, so that a flood of empty lines
-    // is bounded too. An endless flood would otherwise exhaust memory and end the program.
+    // included), plus kLineBytes for the bookkeeping of each line, so that a flood of empty lines
+    // is bounded too, plus the senders' words. An endless flood would otherwise exhaust memory and
+    // end the program.
     static constexpr qint64 kDefaultMaxBytes = qint64(64) * 1024 * 1024;
-    static constexpr qint64 kLineBytes = 64;
+    // Each line's record and its share of the container, and beside them its entry's facts: the
+    // sender's id and the time.
+    static constexpr qint64 kFactsBytes = 8;
+    static constexpr qint64 kLineBytes = 64 + kFactsBytes;
     // The scroll bar counts a line as one step per this many characters, at least one: knowing
     // the wrapped height of every line would mean laying out all the kept text.
     static constexpr qsizetype kScrollUnitLength = 1024;
@@ -41,7 +50,7 @@ public:
     // Adds the text as one entry: a new last line, or several where it holds line breaks. CR LF,
     // a lone CR and LF are each one line break. Returns whether older lines were dropped to stay
     // within the bound.
-    bool Append(const QString& text);
+    bool Append(const QString& text, const LogEntryFacts& facts = {});
     void Clear();
     void SetMaxBytes(qint64 maxBytes);
 
@@ -53,6 +62,11 @@ public:
     // False for the second and later lines of an entry, also when the entry's first line was dropped.
     bool StartsEntry(qint64 id) const { return At(id).startsEntry; }
     bool HasMarker() const { return hasMarker_; }
+    // The facts of the entry that the line belongs to; none for the marker line.
+    LogEntryFacts FactsOf(qint64 id) const;
+    LogSenders::Id SenderOf(qint64 id) const { return At(id).sender; }
+    // The sender with these words while a kept line names it, or LogSenders::kNobody.
+    LogSenders::Id FindSender(const QString& words) const { return senders_.Find(words); }
 
     // Text() is every kept line followed by a line break; Length() is its size.
     qsizetype Length() const { return length_; }
@@ -78,25 +92,38 @@ public:
     std::vector<DroppedLine> TakeDropped();
 
 private:
+    // What all lines of one entry share: who sent it and when (seconds since the epoch, 0 when not
+    // known; a 32-bit count lasts until 2106).
+    struct Stamp {
+        LogSenders::Id sender = LogSenders::kNobody;
+        quint32 time = 0;
+    };
     struct LineRecord {
         QString text;
         qint64 firstUnit = 0; // running totals, counted from the first line ever kept
         qint64 firstChar = 0;
-        // The first line of an entry; what is known of the entry as a whole (who sent it, when)
-        // belongs with it.
-        bool startsEntry = true;
+        // The entry's stamp shares with the flag the word that the flag alone left as padding, so
+        // the record is no larger than before the lines kept facts.
+        LogSenders::Id sender : 31 = LogSenders::kNobody;
+        LogSenders::Id startsEntry : 1 = 1;
+        quint32 time = 0;
     };
+    static_assert(sizeof(LineRecord) <= sizeof(QString) + 2 * sizeof(qint64) + 8);
 
     static qsizetype UnitsIn(qsizetype size) {
         return qMax<qsizetype>(1, (size + kScrollUnitLength - 1) / kScrollUnitLength);
     }
     const LineRecord& At(qint64 id) const { return lines_[std::size_t(id - base_)]; }
-    void Push(QString line, bool startsEntry);
+    Stamp StampOf(const LogEntryFacts& facts);
+    void Push(QString line, bool startsEntry, Stamp stamp);
     void PopFront();
     bool DropOldest();
-    qint64 Bytes() const { return qint64(length_) * 2 + qint64(lines_.size()) * kLineBytes; }
+    qint64 Bytes() const {
+        return qint64(length_) * 2 + qint64(lines_.size()) * kLineBytes + senders_.Bytes();
+    }
 
     std::deque<LineRecord> lines_;
+    LogSenders senders_;
     qint64 base_ = 0;
     qsizetype length_ = 0;
     qint64 maxBytes_ = kDefaultMaxBytes;

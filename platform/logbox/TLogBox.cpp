@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QToolTip>
 #include <algorithm>
 #include <climits>
 
@@ -40,7 +41,11 @@ TLogBox::TLogBox(QWidget* parent)
 }
 
 void TLogBox::AppendLine(const QString& text) {
-    lines_.Append(text);
+    AppendLine(text, {});
+}
+
+void TLogBox::AppendLine(const QString& text, const LogEntryFacts& facts) {
+    lines_.Append(text, facts);
     appended_ = true;
     ScheduleRefresh();
 }
@@ -50,6 +55,7 @@ void TLogBox::Clear() {
     lines_.Clear();
     top_ = {lines_.FirstLine(), 0};
     anchor_ = cursor_ = lines_.Start();
+    caretPlaced_ = false;
     following_ = true;
     ScheduleRefresh();
 }
@@ -94,6 +100,13 @@ void TLogBox::CopySelection() {
         QApplication::clipboard()->setText(SelectedText());
 }
 
+void TLogBox::MarkSender(const QString& sender) {
+    if (sender == markedSender_)
+        return;
+    markedSender_ = sender;
+    viewport()->update();
+}
+
 // Appends within one frame cost one layout of the rows in view and one repaint.
 void TLogBox::ScheduleRefresh() {
     if (!refreshTimer_.isActive())
@@ -103,6 +116,7 @@ void TLogBox::ScheduleRefresh() {
 void TLogBox::Refresh() {
     sinceRefresh_.restart();
     announcer_.Announce();
+    TellCaret(false);
     top_ = following_ ? Bottom() : Clamped(top_);
     SyncScrollBar();
     viewport()->update();
@@ -276,6 +290,62 @@ QRectF TLogBox::CharacterRect(qsizetype offset) {
     return rect;
 }
 
+LogPosition TLogBox::Caret() const {
+    if (lines_.LineCount() == 0)
+        return lines_.Start();
+    return caretPlaced_ ? lines_.Clamped(cursor_) : LogPosition{lines_.EndLine() - 1, 0};
+}
+
+QString TLogBox::CaretDescription() const {
+    return lines_.LineCount() == 0 ? QString() : lines_.FactsOf(Caret().line).Description();
+}
+
+// Told once a frame while the caret follows the newest line, at once when it was placed.
+void TLogBox::TellCaret(bool moved) {
+    if (!announcer_.Listening())
+        return;
+    if (moved)
+        announcer_.AnnounceCaret(lines_.OffsetOf(Caret()));
+    announcer_.AnnounceDescription(CaretDescription());
+}
+
+std::optional<TLogBox::RowInView> TLogBox::RowUnder(const QPoint& point) {
+    std::optional<RowInView> found;
+    const int width = viewport()->width();
+    VisitRowsInView([&](const LogRows::Placed& placed, qreal top) {
+        const qreal bottom = top + placed.Row().height();
+        if (point.y() >= top && point.y() < bottom)
+            found = RowInView{placed.chunk.line, QRectF(0, top, width, bottom - top).toAlignedRect()};
+        return point.y() >= bottom;
+    });
+    return found;
+}
+
+// The tool tip stays while the pointer is on the same row; every row of an entry shows its facts.
+void TLogBox::ShowEntryToolTip(const QHelpEvent& event) {
+    const std::optional<RowInView> row = RowUnder(event.pos());
+    const QString description = row ? lines_.FactsOf(row->line).Description() : QString();
+    if (description.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(event.globalPos(), description, viewport(), row->band);
+}
+
+QString TLogBox::EntryDescriptionAt(const QPoint& point) {
+    const std::optional<RowInView> row = RowUnder(point);
+    return row ? lines_.FactsOf(row->line).Description() : QString();
+}
+
+// A light tint of the selection colour: seen at a glance, while a selection still shows over it.
+QColor TLogBox::MarkColor() const {
+    constexpr qreal kTint = 0.2;
+    const QColor base = palette().color(QPalette::Base);
+    const QColor tint = palette().color(QPalette::Highlight);
+    const auto mix = [&](int from, int to) { return qRound(from + (to - from) * kTint); };
+    return QColor(mix(base.red(), tint.red()), mix(base.green(), tint.green()),
+                  mix(base.blue(), tint.blue()));
+}
+
 QList<QTextLayout::FormatRange> TLogBox::SelectionIn(const LogChunk& chunk) const {
     const auto [from, to] = std::minmax(anchor_, cursor_);
     if (from == to || chunk.line < from.line || chunk.line > to.line)
@@ -292,15 +362,26 @@ QList<QTextLayout::FormatRange> TLogBox::SelectionIn(const LogChunk& chunk) cons
     return {range};
 }
 
+bool TLogBox::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip)
+        return QAbstractScrollArea::viewportEvent(event);
+    HandlerGuard::Run([this, event] { ShowEntryToolTip(*static_cast<QHelpEvent*>(event)); });
+    return true;
+}
+
 void TLogBox::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::Text));
     const qreal width = viewport()->width();
+    const LogSenders::Id marked = lines_.FindSender(markedSender_);
+    const QColor markColor = MarkColor();
     VisitRowsInView([&](const LogRows::Placed& placed, qreal top) {
         // Only this row of the piece: the piece's last laid-out row may belong to the next one.
         const QTextLine row = placed.Row();
         const QRectF band(0, top, width, row.height());
         painter.setClipRect(band);
+        if (marked != LogSenders::kNobody && lines_.SenderOf(placed.chunk.line) == marked)
+            painter.fillRect(band, markColor);
         placed.layout->draw(&painter, QPointF(kMargin, top - row.y()), SelectionIn(placed.chunk), band);
         return true;
     });
@@ -377,6 +458,9 @@ void TLogBox::SelectTo(const QPoint& point) {
 void TLogBox::SetSelection(LogPosition anchor, LogPosition cursor) {
     anchor_ = anchor;
     cursor_ = cursor;
+    // On the newest line the caret goes on following the newest entry.
+    caretPlaced_ = lines_.LineCount() > 0 && cursor.line < lines_.EndLine() - 1;
+    TellCaret(true);
     viewport()->update();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LogAnnouncer.h"
+#include "LogEntryFacts.h"
 #include "LogLines.h"
 #include "LogRows.h"
 
@@ -9,7 +10,10 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <utility>
+
+class QHelpEvent;
 
 namespace platform {
 
@@ -22,6 +26,11 @@ namespace platform {
 //
 // Appends go to the kept text at once; the screen catches up at most once per frame, laying out
 // only the rows in view. The view follows the newest line unless the user has scrolled up.
+//
+// An entry may carry facts (LogEntryFacts: whom it is from, when): every row of it then shows them
+// as a tool tip, a screen reader gets them as the box's description while its caret is in the
+// entry, and the entries of one sender can be marked with a tinted background. The facts change
+// nothing of the text, of what is copied or of the order.
 class TLogBox : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -30,6 +39,7 @@ public:
     // Adds text as one entry on a new last line; line breaks inside it (CR LF, CR or LF) show as
     // several lines. Appends made in one pass of the event loop reach the screen together.
     void AppendLine(const QString& text);
+    void AppendLine(const QString& text, const LogEntryFacts& facts);
     void Clear();
     // Everything appended and still kept: each line followed by a line break.
     QString Text() const;
@@ -46,7 +56,16 @@ public:
     void SelectAll();
     void CopySelection();
 
+    // The facts, in words, of the entry on the row at a point of the viewport: what its tool tip
+    // shows there; empty where no entry with facts is.
+    QString EntryDescriptionAt(const QPoint& point);
+    // Tints the rows of every entry from this sender, also of those still to come; an empty sender
+    // takes the mark away.
+    void MarkSender(const QString& sender);
+    QString MarkedSender() const { return markedSender_; }
+
 protected:
+    bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -63,6 +82,11 @@ private:
     // Called with each row in view and its top in the viewport, from the top down, until it
     // returns false or the view is full.
     using RowVisitor = std::function<bool(const LogRows::Placed& row, qreal top)>;
+    // A row in view: its line and the band it fills across the viewport.
+    struct RowInView {
+        qint64 line = 0;
+        QRect band;
+    };
 
     static constexpr int kFrameMs = 16;
     static constexpr int kWrapSliceMs = 4;
@@ -90,6 +114,16 @@ private:
     // character is in the viewport (empty when it is out of view).
     std::pair<qsizetype, qsizetype> RowAround(qsizetype offset);
     QRectF CharacterRect(qsizetype offset);
+    // Where a screen reader reads: the start of the newest line, or where a click, a selection or
+    // the screen reader itself put the caret on an older line. The box's description is the facts
+    // of the entry there.
+    LogPosition Caret() const;
+    QString CaretDescription() const;
+    void TellCaret(bool moved);
+
+    std::optional<RowInView> RowUnder(const QPoint& point);
+    void ShowEntryToolTip(const QHelpEvent& event);
+    QColor MarkColor() const;
 
     QList<QTextLayout::FormatRange> SelectionIn(const LogChunk& chunk) const;
     LogPosition HitTest(const QPoint& point);
@@ -106,6 +140,8 @@ private:
     LogPosition anchor_;
     LogPosition cursor_;
     bool selecting_ = false;
+    bool caretPlaced_ = false; // on a line older than the newest, by the user or a screen reader
+    QString markedSender_;
     bool syncingScrollBar_ = false;
     int wheelRemainder_ = 0;
     QTimer refreshTimer_;
