@@ -425,23 +425,24 @@ void Suite::ScaleAndBroadcast() {
     const double lastCost = Median({costs.end() - qsizetype(sample), costs.end()});
     NcatBroker(clients);
     const double bareRate = BareAcceptRate(clients);
-    table_.Add(
-        {QStringLiteral("B5 scale: %1 clients connect and are listed").arg(clients),
-         Rate(perSecond, QStringLiteral("listed/s")) +
-             QStringLiteral("; %1 B per connection (RSS %2 B, heap %3 B); accept handlers: first 1 % "
-                            "%4 µs, last 1 % %5 µs")
-                 .arg(perConnection, 0, 'f', 0)
-                 .arg((after.residentBytes - before.residentBytes) / clients)
-                 .arg((after.heapBytes - before.heapBytes) / clients)
-                 .arg(firstCost / 1e3, 0, 'f', 1)
-                 .arg(lastCost / 1e3, 0, 'f', 1),
-         QStringLiteral("bare epoll acceptor, same queue of %1: ").arg(platform::TServerSocket::ListenQueue()) +
-             (bareRate > 0 ? Rate(bareRate, QStringLiteral("/s")) : QStringLiteral("failed")) +
-             (options_.ncat ? QStringLiteral("; ncat --broker: see below") : QString()),
-         bareRate > 0 ? Times(bareRate / perSecond) + QStringLiteral(" slower than bare")
-                      : QStringLiteral("—"),
-         QStringLiteral("≥ 5 k/s; within 2× of bare; ≤ 4 KiB per connection; last ≤ 1.5 × first"),
-         Met(bareRate > 0 && perSecond >= 5000 && bareRate <= perSecond * 2 && perConnection <= 4096 && lastCost <= firstCost * 1.5)});
+    table_.Add({QStringLiteral("B5 scale: %1 clients connect and are listed").arg(clients),
+                Rate(perSecond, QStringLiteral("listed/s")) +
+                    QStringLiteral("; %1 B per connection (RSS %2 B, heap %3 B); accept handlers: first 1 % "
+                                   "%4 µs, last 1 % %5 µs")
+                        .arg(perConnection, 0, 'f', 0)
+                        .arg((after.residentBytes - before.residentBytes) / clients)
+                        .arg((after.heapBytes - before.heapBytes) / clients)
+                        .arg(firstCost / 1e3, 0, 'f', 1)
+                        .arg(lastCost / 1e3, 0, 'f', 1),
+                QStringLiteral("bare epoll acceptor, same queue of %1: ")
+                        .arg(platform::TServerSocket::ListenQueue()) +
+                    (bareRate > 0 ? Rate(bareRate, QStringLiteral("/s")) : QStringLiteral("failed")) +
+                    (options_.ncat ? QStringLiteral("; ncat --broker: see below") : QString()),
+                bareRate > 0 ? Times(bareRate / perSecond) + QStringLiteral(" slower than bare")
+                             : QStringLiteral("—"),
+                QStringLiteral("≥ 5 k/s; within 2× of bare; ≤ 4 KiB per connection; last ≤ 1.5 × first"),
+                Met(bareRate > 0 && perSecond >= 5000 && bareRate <= perSecond * 2 && perConnection <= 4096 &&
+                    lastCost <= firstCost * 1.5)});
     Broadcast(rig, generator, clients);
 }
 

@@ -1,9 +1,9 @@
 // Both address families on real loopback sockets (::1 and 127.0.0.1): the listener that takes
 // both, the client that tries every address of its host in turn, and a system without IPv6.
 
+#include "FailureOf.h"
 #include "LoopbackAddresses.h"
 #include "PeerAddressText.h"
-#include "FailureOf.h"
 #include "SocketEvents.h"
 #include "SystemSeams.h"
 #include "TApplication.h"

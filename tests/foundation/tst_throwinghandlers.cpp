@@ -2,9 +2,9 @@
 // alone and reaches the error report once, the component's own steps around the handler still
 // run, and the component goes on working.
 
-#include "SocketEvents.h"
 #include "LineExchange.h"
 #include "PosixPeer.h"
+#include "SocketEvents.h"
 #include "TApplication.h"
 #include "TClientSocket.h"
 #include "TCustomWinSocket.h"
@@ -16,12 +16,12 @@
 #include <netdb.h>
 #include <stdexcept>
 
-using testsupport::SocketEvents;
 using platform::TClientSocket;
 using platform::TCustomWinSocket;
 using platform::TServerSocket;
 using testsupport::PosixListener;
 using testsupport::PosixPeer;
+using testsupport::SocketEvents;
 
 namespace {
 
