@@ -3,6 +3,8 @@
 #include "ChildProcess.h"
 #include "Clock.h"
 #include "EventWait.h"
+#include "FigureText.h"
+#include "LoopbackConnect.h"
 #include "ResultTable.h"
 #include "ServerRig.h"
 #include "TCustomWinSocket.h"
@@ -33,36 +35,10 @@ constexpr double kWithinBare = 2;
 constexpr int kBroadcastBytes = 100;
 constexpr int kVisitLineBytes = 60;
 
-QString Seconds(double seconds) {
-    return seconds >= 10 ? QString::number(seconds, 'f', 1) + QStringLiteral(" s")
-                         : QString::number(seconds * 1000, 'f', 0) + QStringLiteral(" ms");
-}
-
-QString Times(double ratio) {
-    return QString::number(ratio, 'f', ratio >= 10 ? 0 : 1) + QStringLiteral("×");
-}
-
-QString Met(bool met) {
-    return met ? QStringLiteral("yes") : QStringLiteral("NO");
-}
-
 QByteArray ChatLine(int index) {
     QByteArray line = "chat line " + QByteArray::number(index).rightJustified(4, '0') + ' ';
     line = line.leftJustified(qsizetype(kChatLineBytes) - 1, '.');
     return line + '\n';
-}
-
-int ConnectTo(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-        return fd;
-    if (fd >= 0)
-        ::close(fd);
-    return -1;
 }
 
 double Median(std::vector<double> values) {
@@ -177,7 +153,7 @@ NetworkFigures::FloodRun NetworkFigures::RunFlood(int flooders, int seconds) {
 // that logged its last byte returns.
 NetworkFigures::ChatTimes NetworkFigures::Chat(ServerRig& rig, int lines, int intervalMs) {
     const int listed = rig.Listed();
-    const int fd = ConnectTo(rig.Port());
+    const int fd = ConnectToLoopback(rig.Port());
     if (fd < 0 || !WaitUntil([&] { return rig.Listed() == listed + 1; }, kBoundMs)) {
         table_.Fail(QStringLiteral("chat: could not connect"));
         if (fd >= 0)

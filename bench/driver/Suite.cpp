@@ -4,6 +4,7 @@
 #include "ChildProcess.h"
 #include "Clock.h"
 #include "EventWait.h"
+#include "FigureText.h"
 #include "GeneratorCrowd.h"
 #include "LatenessProbe.h"
 #include "NetworkFigures.h"
@@ -36,19 +37,6 @@ constexpr int kConnectBoundMs = 120000;
 constexpr double kStallTargetMs = 50;
 constexpr double kStartupTarget = 1.2; // of the bare window, for each start-up figure
 constexpr qint64 kLogBoxDefaultBound = qint64(64) * 1024 * 1024;
-
-QString Seconds(double seconds) {
-    return seconds >= 10 ? QString::number(seconds, 'f', 1) + QStringLiteral(" s")
-                         : QString::number(seconds * 1000, 'f', 0) + QStringLiteral(" ms");
-}
-
-QString Times(double ratio) {
-    return QString::number(ratio, 'f', ratio >= 10 ? 0 : 1) + QStringLiteral("×");
-}
-
-QString Met(bool met) {
-    return met ? QStringLiteral("yes") : QStringLiteral("NO");
-}
 
 // "Within N× of a floor" is judged only while the floor is faster than what it is the floor of; a
 // floor that did not run fails the row.

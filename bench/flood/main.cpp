@@ -4,6 +4,7 @@
 // Prints "connected K" once every flooder is connected, waits for a line on its input, floods, then
 // prints "flooded <bytes> <start ns> <end ns>" and closes its connections.
 #include "Clock.h"
+#include "LoopbackConnect.h"
 #include "Payload.h"
 
 #include <arpa/inet.h>
@@ -45,19 +46,6 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     return argc % 2 == 1 && options.port != 0 && options.flooders > 0 && options.seconds > 0;
 }
 
-int Connect(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-        return fd;
-    if (fd >= 0)
-        ::close(fd);
-    return -1;
-}
-
 // Sends whole blocks of lines until the end time; returns the bytes the server took.
 std::uint64_t Flood(int fd, std::int64_t endNs) {
     const std::string block = bench::Payload::Lines(0, kSendBytes, kLineBytes);
@@ -81,7 +69,7 @@ int main(int argc, char** argv) {
     }
     std::vector<int> fds;
     for (int i = 0; i < options.flooders; ++i) {
-        fds.push_back(Connect(options.port));
+        fds.push_back(bench::ConnectToLoopback(options.port));
         if (fds.back() < 0) {
             std::perror("connect");
             return 1;
