@@ -20,10 +20,11 @@ class HostLookup;
 // The connecting component: one connection to Host:Port, opened in stages reported through the
 // event loop: lookup, OnConnecting, then OnConnect once open. The addresses that the lookup gives
 // are tried one after another, whatever stops an attempt at one of them, and OnConnecting runs
-// once, as the first attempt begins. Only once every address has failed is a failure told:
-// a failed lookup, or the outcome of the last attempt that began, goes to OnError, then the
-// socket closes and OnDisconnect runs; when no attempt could begin at all, the socket closes
-// and the refusal is raised (see BeginFailure).
+// once, as the first attempt begins. Only once every address has failed is one failure told. A
+// failed lookup, or else the outcome of the last attempt that began (what the peer or the network
+// answered, or a time-out), goes to OnError, then the socket closes and OnDisconnect runs. When
+// no attempt could begin at all, the socket closes and one refusal is raised, as the system's
+// refusal of a lone address always was; which one, NoteBeginFailure says.
 class TClientSocket : public QObject, private SocketEventSink {
     Q_OBJECT
 public:

@@ -129,6 +129,7 @@ private:
                           const QStringList& before = {}, const QStringList& extra = {});
 
     std::unique_ptr<SocketEvents> log_;
+    // The kernel's counts before a case.
     int threads_ = 0;
     int descriptors_ = 0;
 };
@@ -141,7 +142,6 @@ void tst_HostLookup::init() {
     seams::Reset();
     log_ = std::make_unique<SocketEvents>(SocketEvents::Boxes::Merged);
     threads_ = Threads();
-    descriptors_ = Descriptors();
 }
 
 void tst_HostLookup::cleanup() {
@@ -185,6 +185,8 @@ void tst_HostLookup::lookupsGivenUpHoldNoNewOne() {
     descriptors_ = Descriptors();
     NamedClient hanging(*log_, "hanging");
     HangAndGiveUp(hanging, kGivenUp, listener.Port());
+    if (QTest::currentTestFailed())
+        return;
     NamedClient numeric(*log_, "numeric");
     NamedClient named(*log_, "named");
 
@@ -219,6 +221,8 @@ void tst_HostLookup::lookupsPastTheBoundWaitTheirTurn() {
     descriptors_ = Descriptors();
     NamedClient hanging(*log_, "hanging");
     HangAndGiveUp(hanging, LookupThreads::kMaxThreads, listener.Port());
+    if (QTest::currentTestFailed())
+        return;
     NamedClient givenUp(*log_, "given up");
     NamedClient waiting(*log_, "waiting");
 
