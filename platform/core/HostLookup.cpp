@@ -1,8 +1,10 @@
 #include "HostLookup.h"
 
+#include "LookupThreads.h"
+#include "SystemLocale.h"
+
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -18,12 +20,14 @@ QByteArray WithoutBrackets(const QByteArray& host) {
     return host;
 }
 
-int Resolve(const QByteArray& host, std::vector<SocketAddress>& addresses) {
+// flags: AI_NUMERICHOST reads an address written out and never asks the resolver.
+int Resolve(const QByteArray& host, int flags, std::vector<SocketAddress>& addresses) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = flags;
     addrinfo* results = nullptr;
-    const int error = getaddrinfo(WithoutBrackets(host).constData(), nullptr, &hints, &results);
+    const int error = getaddrinfo(host.constData(), nullptr, &hints, &results);
     if (error != 0)
         return error;
     for (const addrinfo* result = results; result != nullptr; result = result->ai_next) {
@@ -35,45 +39,63 @@ int Resolve(const QByteArray& host, std::vector<SocketAddress>& addresses) {
     return addresses.empty() ? EAI_NONAME : 0;
 }
 
-// Lookups get threads of their own: a resolver that hangs must not hold up other work queued on
-// the application's shared pool, nor a new attempt behind two stuck ones.
-QThreadPool& LookupThreads() {
-    static QThreadPool* pool = [] {
-        auto* threads = new QThreadPool;
-        threads->setMaxThreadCount(8);
-        threads->setExpiryTimeout(30000);
-        return threads;
-    }();
-    return *pool;
-}
-
 } // namespace
 
 HostLookup::HostLookup(QObject* parent)
     : QObject(parent) {}
 
-void HostLookup::Start(const QString& host, Completion completion) {
+HostLookup::~HostLookup() {
+    Cancel();
+}
+
+int HostLookup::Start(const QString& host, Completion completion) {
+    Cancel();
     completion_ = std::move(completion);
     const std::uint64_t ticket = ++ticket_;
-    const QByteArray name = host.toLocal8Bit();
-    QPointer<HostLookup> self(this);
-    LookupThreads().start([self = std::move(self), name, ticket]() mutable {
-        std::vector<SocketAddress> addresses;
-        const int error = Resolve(name, addresses);
-        // Queued to the GUI thread, where alone it is safe to ask whether this object still exists.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self = std::move(self), ticket, addresses = std::move(addresses), error]() mutable {
-                if (self)
-                    self->Deliver(ticket, std::move(addresses), error);
-            },
-            Qt::QueuedConnection);
-    });
+    // The resolver compares bytes, and the names in the system's files are in the locale's code set.
+    const QByteArray name = WithoutBrackets(SystemLocale::Encode(host));
+    std::vector<SocketAddress> addresses;
+    if (Resolve(name, AI_NUMERICHOST, addresses) != 0)
+        return StartResolver(name, ticket);
+    QMetaObject::invokeMethod(
+        this,
+        [this, ticket, addresses = std::move(addresses)]() mutable {
+            Deliver(ticket, std::move(addresses), 0);
+        },
+        Qt::QueuedConnection);
+    return 0;
+}
+
+int HostLookup::StartResolver(const QByteArray& name, std::uint64_t ticket) {
+    givenUp_ = std::make_shared<std::atomic<bool>>(false);
+    const int error = LookupThreads::Instance().Start(
+        [self = QPointer<HostLookup>(this), name, ticket, givenUp = givenUp_] {
+            if (*givenUp)
+                return;
+            std::vector<SocketAddress> addresses;
+            const int error = Resolve(name, 0, addresses);
+            if (*givenUp)
+                return;
+            // Queued to the GUI thread, where alone it is safe to ask whether this object still exists.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, ticket, addresses = std::move(addresses), error]() mutable {
+                    if (self)
+                        self->Deliver(ticket, std::move(addresses), error);
+                },
+                Qt::QueuedConnection);
+        });
+    if (error != 0)
+        Cancel();
+    return error;
 }
 
 void HostLookup::Cancel() {
     ++ticket_;
     completion_ = nullptr;
+    if (givenUp_)
+        *givenUp_ = true;
+    givenUp_.reset();
 }
 
 void HostLookup::Deliver(std::uint64_t ticket, std::vector<SocketAddress> addresses, int error) {
@@ -81,6 +103,7 @@ void HostLookup::Deliver(std::uint64_t ticket, std::vector<SocketAddress> addres
         return;
     const Completion completion = std::move(completion_);
     completion_ = nullptr;
+    givenUp_.reset();
     completion(std::move(addresses), error);
 }
 

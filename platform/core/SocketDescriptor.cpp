@@ -21,15 +21,20 @@ SocketDescriptor& SocketDescriptor::operator=(SocketDescriptor&& other) noexcept
     return *this;
 }
 
-SocketDescriptor SocketDescriptor::OpenStream(int family) {
-    SocketDescriptor socket = OpenStreamIfSupported(family);
-    if (!socket.IsOpen())
-        throw ESocketError::CannotCreate();
+SocketDescriptor SocketDescriptor::NewStream(int family) {
+    return SocketDescriptor(::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+}
+
+SocketDescriptor SocketDescriptor::OpenStream(int family, int& error) {
+    SocketDescriptor socket = NewStream(family);
+    error = socket.IsOpen() ? KeepUrgentInline(socket.Get()) : errno;
+    if (error != 0)
+        socket.Close();
     return socket;
 }
 
 SocketDescriptor SocketDescriptor::OpenStreamIfSupported(int family) {
-    SocketDescriptor socket(::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    SocketDescriptor socket = NewStream(family);
     if (!socket.IsOpen()) {
         if (errno == EAFNOSUPPORT)
             return socket;

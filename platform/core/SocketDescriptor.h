@@ -16,10 +16,12 @@ public:
     SocketDescriptor& operator=(const SocketDescriptor&) = delete;
 
     // A non-blocking TCP socket of the family, not inherited by programs this one starts, that
-    // keeps urgent bytes in the stream. Raises ESocketError when the system gives none.
-    static SocketDescriptor OpenStream(int family);
-    // The same, but a closed descriptor where the system has no such family (no IPv6, say).
+    // keeps urgent bytes in the stream. A closed descriptor where the system has no such family
+    // (no IPv6, say); raises ESocketError when it gives none for another reason.
     static SocketDescriptor OpenStreamIfSupported(int family);
+    // The same, but never raises: a closed descriptor where the system gives none, or none that
+    // can be set up, with the system's error number in error (0 when open).
+    static SocketDescriptor OpenStream(int family, int& error);
 
     bool IsOpen() const { return fd_ >= 0; }
     int Get() const { return fd_; }
@@ -30,6 +32,9 @@ public:
     void Close() noexcept;
 
 private:
+    // socket() alone: closed, with errno set, where the system gives none.
+    static SocketDescriptor NewStream(int family);
+
     int fd_ = -1;
 };
 

@@ -1,6 +1,7 @@
 #include "SystemLocale.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <clocale>
 #include <cstring>
 #include <langinfo.h>
@@ -56,6 +57,14 @@ QByteArray SystemLocale::CodeSet() {
     if (environment == locale_t(nullptr))
         return {};
     return QByteArray(nl_langinfo_l(CODESET, environment));
+}
+
+QByteArray SystemLocale::Encode(const QString& text) {
+    QByteArray codeSet = CodeSet();
+    if (codeSet == "ANSI_X3.4-1968" || codeSet == "ASCII")
+        codeSet = QByteArrayLiteral("UTF-8");
+    QStringEncoder encoder(codeSet.constData(), QStringConverter::Flag::Stateless);
+    return encoder.isValid() ? QByteArray(encoder.encode(text)) : text.toUtf8();
 }
 
 QString SystemLocale::ErrorText(int code) {

@@ -13,6 +13,10 @@ public:
     // The code set the locale names ("GB2312", "GBK", "UTF-8", ...), as the C library spells it.
     // Empty when the environment names no locale that is installed.
     static QByteArray CodeSet();
+    // A text as the C library takes it under the locale: in the locale's code set, or in UTF-8
+    // where that is ASCII (the plain C locale, which passes bytes through as they are) or a code
+    // set the toolkit cannot write. A character the code set lacks comes out as its substitute.
+    static QByteArray Encode(const QString& text);
     // The system's text for an error number (as strerror gives it), in the locale's language.
     static QString ErrorText(int code);
     // The system's text for a host lookup code (as gai_strerror gives it), the same way.

@@ -22,6 +22,21 @@ bool IsAttemptOutcome(int code) {
     return code == ECONNREFUSED || code == ETIMEDOUT || code == ENETUNREACH || code == EHOSTUNREACH;
 }
 
+// An address this system cannot use at all: a family it lacks, a link-local address without the
+// interface it belongs to, an address it does not have (::1 where IPv6 is off).
+bool IsUnusableAddress(int code) {
+    return code == EAFNOSUPPORT || code == EPROTONOSUPPORT || code == EINVAL || code == EADDRNOTAVAIL;
+}
+
+// Starts connecting without waiting: 0 once the attempt is under way, else the error number.
+int ConnectAtOnce(int fd, const SocketAddress& peer) {
+    int result;
+    do {
+        result = ::connect(fd, peer.Data(), peer.Length());
+    } while (result != 0 && errno == EINTR);
+    return (result == 0 || errno == EINPROGRESS) ? 0 : errno;
+}
+
 } // namespace
 
 TClientSocket::TClientSocket(QObject* parent)
@@ -72,9 +87,15 @@ void TClientSocket::Open() {
     Abandon();
     stage_ = Stage::LookingUp;
     RunAssigned(OnLookup, socket_.get());
-    lookup_->Start(host_, [this](std::vector<SocketAddress> addresses, int error) {
+    const int code = lookup_->Start(host_, [this](std::vector<SocketAddress> addresses, int error) {
         LookupDone(std::move(addresses), error);
     });
+    if (code != 0) {
+        // The lookup could not be started: the socket is closed first, then the failure is raised.
+        stage_ = Stage::Idle;
+        RunAssigned(OnDisconnect, socket_.get());
+        throw ESocketError::CallFailed(code, "WSAASyncGetHostByName");
+    }
 }
 
 void TClientSocket::Abandon() {
@@ -91,14 +112,11 @@ void TClientSocket::LookupDone(std::vector<SocketAddress> addresses, int error) 
         if (error == 0) {
             addresses_ = std::move(addresses);
             next_ = 0;
+            beginFailure_ = {};
             deadline_ = ConnectTimeoutMs > 0 ? QDeadlineTimer(ConnectTimeoutMs, Qt::PreciseTimer)
                                              : QDeadlineTimer(QDeadlineTimer::Forever);
-            SocketDescriptor attempt = OpenNextAttempt();
-            if (!attempt.IsOpen()) {
-                Abandon();
-                throw ESocketError::CannotCreate();
-            }
-            BeginConnect(std::move(attempt));
+            if (!BeginNextAttempt())
+                RaiseBeginFailure();
             return;
         }
         // A failed lookup: the error event, then the close with its disconnection, then the raise.
@@ -112,56 +130,63 @@ void TClientSocket::LookupDone(std::vector<SocketAddress> addresses, int error) 
     });
 }
 
-// A socket for the next address whose family this system has, passing over the others; a closed
-// one when none is left. A socket that cannot be created for another reason abandons the whole
-// attempt and raises.
-SocketDescriptor TClientSocket::OpenNextAttempt() {
-    try {
-        while (next_ < addresses_.size()) {
-            SocketDescriptor attempt = SocketDescriptor::OpenStreamIfSupported(addresses_[next_++].Family());
-            if (attempt.IsOpen())
-                return attempt;
+// Begins an attempt at the next address that one can begin at, noting why each address passed
+// over could not. False when no address is left.
+bool TClientSocket::BeginNextAttempt() {
+    while (next_ < addresses_.size()) {
+        const SocketAddress peer = addresses_[next_++].WithPort(std::uint16_t(port_)); // low 16 bits
+        int code = 0;
+        SocketDescriptor attempt = SocketDescriptor::OpenStream(peer.Family(), code);
+        if (!attempt.IsOpen()) {
+            NoteBeginFailure({BeginFailure::Call::Socket, code});
+            continue;
         }
-    } catch (const ESocketError&) {
-        Abandon();
-        throw;
+        code = ConnectAtOnce(attempt.Get(), peer);
+        if (code != 0 && !IsAttemptOutcome(code)) {
+            NoteBeginFailure({BeginFailure::Call::Connect, code});
+            continue;
+        }
+        Begin(std::move(attempt), code);
+        return true;
     }
-    return SocketDescriptor();
+    return false;
 }
 
-// Ends the attempt under way quietly and begins one at the next address. False, with the attempt
-// left as it is, when no address is left or the time for all of them is up.
+// Which failure is told when no attempt begins: a refusal for a reason of this system's own (a
+// firewall's EPERM or EACCES, no descriptors left) says more than an address it cannot use at
+// all, so it is kept over one; of two alike, the later is kept.
+void TClientSocket::NoteBeginFailure(BeginFailure failure) {
+    const bool kept = beginFailure_.call != BeginFailure::Call::None;
+    if (kept && IsUnusableAddress(failure.code) && !IsUnusableAddress(beginFailure_.code))
+        return;
+    beginFailure_ = failure;
+}
+
+// No address let an attempt begin: the socket is closed first, then the failure is raised.
+void TClientSocket::RaiseBeginFailure() {
+    const BeginFailure failure = beginFailure_;
+    Abandon();
+    if (failure.call != BeginFailure::Call::Connect)
+        throw ESocketError::CannotCreate();
+    RunAssigned(OnDisconnect, socket_.get());
+    throw ESocketError::CallFailed(failure.code, "connect");
+}
+
+// Begins an attempt at one of the addresses left, which ends the one under way quietly. False,
+// with the attempt under way left as it is, when none can begin or the time for all is up.
 bool TClientSocket::MoveOn() {
-    if (deadline_.hasExpired())
-        return false;
-    SocketDescriptor attempt = OpenNextAttempt();
-    if (!attempt.IsOpen())
-        return false;
-    socket_->CloseSilently();
-    BeginConnect(std::move(attempt));
-    return true;
+    return !deadline_.hasExpired() && BeginNextAttempt();
 }
 
-void TClientSocket::BeginConnect(SocketDescriptor attempt) {
-    const SocketAddress peer = addresses_[next_ - 1].WithPort(std::uint16_t(port_)); // low 16 bits
-    int result;
-    do {
-        result = ::connect(attempt.Get(), peer.Data(), peer.Length());
-    } while (result != 0 && errno == EINTR);
-    const int code = (result == 0 || errno == EINPROGRESS) ? 0 : errno;
-    if (code != 0 && !IsAttemptOutcome(code)) {
-        // The system refused to begin: the socket is closed first, then the failure is raised.
-        attempt.Close();
-        connectTimer_->stop();
-        stage_ = Stage::Idle;
-        RunAssigned(OnDisconnect, socket_.get());
-        throw ESocketError::CallFailed(code, "connect");
-    }
+// The attempt is under way, or failed at once with an outcome that must still arrive through the
+// event loop (deferredCode).
+void TClientSocket::Begin(SocketDescriptor attempt, int deferredCode) {
+    socket_->CloseSilently(); // the attempt given up for this one, if any
     const bool first = stage_ != Stage::Connecting;
     socket_ = std::make_shared<TCustomWinSocket>(attempt.Release(), TCustomWinSocket::State::Connecting,
                                                  static_cast<SocketEventSink&>(*this));
-    if (code != 0)
-        socket_->FailConnectOnNextPass(code);
+    if (deferredCode != 0)
+        socket_->FailConnectOnNextPass(deferredCode);
     stage_ = Stage::Connecting;
     StartAttemptTimer();
     if (first)
@@ -186,7 +211,7 @@ void TClientSocket::ConnectTimedOut() {
         if (MoveOn())
             return;
         if (!deadline_.hasExpired()) {
-            StartAttemptTimer(); // the addresses left were of families this system lacks
+            StartAttemptTimer(); // no attempt could begin at the addresses left
             return;
         }
         keep->FailConnect(ETIMEDOUT);
@@ -209,8 +234,8 @@ void TClientSocket::SocketRead(TCustomWinSocket& socket) {
 }
 
 void TClientSocket::SocketError(TCustomWinSocket& socket, TErrorEvent event, int& code) {
-    // An address that refuses or cannot be reached gives way to the next at once; only the
-    // failure at the last address is told.
+    // An attempt that fails, whatever the reason, gives way to the next address at once; only
+    // the failure of the last attempt is told.
     if (event == eeConnect && stage_ == Stage::Connecting && &socket == socket_.get() && MoveOn()) {
         code = 0;
         return;

@@ -19,9 +19,12 @@ class HostLookup;
 
 // The connecting component: one connection to Host:Port, opened in stages reported through the
 // event loop: lookup, OnConnecting, then OnConnect once open. The addresses that the lookup gives
-// are tried one after another, and OnConnecting runs once, as the first attempt begins. A failure
-// of the lookup, or of the attempt at the last address, goes to OnError, then the socket closes
-// and OnDisconnect runs.
+// are tried one after another, whatever stops an attempt at one of them, and OnConnecting runs
+// once, as the first attempt begins. Only once every address has failed is one failure told. A
+// failed lookup, or else the outcome of the last attempt that began (what the peer or the network
+// answered, or a time-out), goes to OnError, then the socket closes and OnDisconnect runs. When
+// no attempt could begin at all, the socket closes and one refusal is raised, as the system's
+// refusal of a lone address always was; which one, NoteBeginFailure says.
 class TClientSocket : public QObject, private SocketEventSink {
     Q_OBJECT
 public:
@@ -66,12 +69,22 @@ public:
     TCustomWinSocket* Socket() const { return socket_.get(); }
 
 private:
+    // Why an attempt could not even begin: the system gave no socket, or refused the connect
+    // call at once for a reason other than an answer from the network.
+    struct BeginFailure {
+        enum class Call { None, Socket, Connect };
+        Call call = Call::None;
+        int code = 0;
+    };
+
     void Open();
     void Abandon();
     void LookupDone(std::vector<SocketAddress> addresses, int error);
-    SocketDescriptor OpenNextAttempt();
+    bool BeginNextAttempt();
+    void NoteBeginFailure(BeginFailure failure);
+    [[noreturn]] void RaiseBeginFailure();
     bool MoveOn();
-    void BeginConnect(SocketDescriptor attempt);
+    void Begin(SocketDescriptor attempt, int deferredCode);
     void StartAttemptTimer();
     void ConnectTimedOut();
 
@@ -88,6 +101,8 @@ private:
     // The addresses of the lookup; the attempt under way is at next_ - 1.
     std::vector<SocketAddress> addresses_;
     std::size_t next_ = 0;
+    // The failure to tell should no attempt at the addresses begin.
+    BeginFailure beginFailure_;
     QDeadlineTimer deadline_;
     QTimer* connectTimer_ = nullptr;
 };

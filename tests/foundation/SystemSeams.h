@@ -20,6 +20,28 @@ void SetIPv6(IPv6 state);
 // How many IPv6 sockets or bindings were refused since the last SetIPv6.
 int IPv6Refusals();
 
+// Every name the resolver was asked for, as the bytes it was given, in order; addresses read
+// as written out (AI_NUMERICHOST) are not asked of the resolver and are left out.
+QList<QByteArray> ResolverNames();
+
+// A lookup of name by the resolver blocks until ReleaseHeld, then goes on as it would have.
+void HoldName(const QByteArray& name);
+void ReleaseHeld();
+// How many lookups are blocked now.
+int HeldNow();
+
+// socket(family) fails with code.
+void FailSockets(int family, int code);
+
+enum class When { AtOnce, Later };
+// connect() to address (written out, any port) fails with code: AtOnce from the call itself;
+// Later as the outcome of an attempt that seemed to begin, read from SO_ERROR once the socket
+// shows ready (it is left unconnected, which the system shows as ready at once).
+void FailConnect(const QByteArray& address, int code, When when);
+
+// pthread_create refuses with EAGAIN, as when the system is out of threads.
+void RefuseThreads(bool refuse);
+
 // Back to passing everything through.
 void Reset();
 

@@ -2,8 +2,10 @@
 // both, the client that tries every address of its host in turn, and a system without IPv6.
 
 #include "FailureOf.h"
+#include "LineExchange.h"
 #include "LoopbackAddresses.h"
 #include "PeerAddressText.h"
+#include "PosixPeer.h"
 #include "SocketEvents.h"
 #include "SystemSeams.h"
 #include "TApplication.h"
@@ -11,6 +13,7 @@
 #include "TCustomWinSocket.h"
 #include "TServerSocket.h"
 
+#include <QHash>
 #include <QTest>
 #include <cerrno>
 #include <cstring>
@@ -40,15 +43,42 @@ constexpr int kConnectTimeoutMs = 3000;
 //   "listens <addr>"     accepts connections;
 //   "refuses <addr>"     nothing listens there;
 //   "silent <addr>"      a listener whose queue is full, so that an attempt gets no answer;
-//   "unreachable <addr>" an address no route leads to (nothing is set up).
+//   "unreachable <addr>" an address no route leads to (nothing is set up);
+//   "invalid <addr>"     an address the system refuses to connect to at once (nothing is set up);
+//   "no-socket <addr> <error>"      socket() of the address's family fails (the test resolver);
+//   "fails-at-once <addr> <error>"  connect() to the address fails at once (the test resolver);
+//   "fails-later <addr> <error>"    connect() begins, then SO_ERROR gives the error.
 struct Role {
     QByteArray kind;
     QByteArray address;
+    int error = 0;
 };
+
+int ErrorNamed(const QString& name) {
+    static const QHash<QString, int> errors{{"EACCES", EACCES},
+                                            {"EPERM", EPERM},
+                                            {"EADDRNOTAVAIL", EADDRNOTAVAIL},
+                                            {"EAFNOSUPPORT", EAFNOSUPPORT},
+                                            {"EHOSTUNREACH", EHOSTUNREACH},
+                                            {"EINVAL", EINVAL}};
+    return errors.value(name);
+}
 
 Role ParseRole(const QString& text) {
     const QStringList parts = text.split(QLatin1Char(' '));
-    return {parts.at(0).toLatin1(), parts.at(1).toLatin1()};
+    return {parts.at(0).toLatin1(), parts.at(1).toLatin1(), parts.size() > 2 ? ErrorNamed(parts.at(2)) : 0};
+}
+
+// The system calls that fail as the roles say.
+void FailAsTheRolesSay(const std::vector<Role>& roles) {
+    for (const Role& role : roles) {
+        if (role.kind == "no-socket")
+            seams::FailSockets(role.address.contains(':') ? AF_INET6 : AF_INET, role.error);
+        else if (role.kind == "fails-at-once")
+            seams::FailConnect(role.address, role.error, seams::When::AtOnce);
+        else if (role.kind == "fails-later")
+            seams::FailConnect(role.address, role.error, seams::When::Later);
+    }
 }
 
 // The peers of one case, all at one port.
@@ -108,6 +138,10 @@ private slots:
     void clientTriesEachAddressInTurn_data();
     void clientTriesEachAddressInTurn();
     void lastFailureIsTheOneReported();
+    void oddFailureGivesWayToTheNext_data();
+    void oddFailureGivesWayToTheNext();
+    void failureOfEveryAddressIsTold_data();
+    void failureOfEveryAddressIsTold();
     void hostTextOfEitherFamily_data();
     void hostTextOfEitherFamily();
     void serverTakesBothFamilies();
@@ -119,6 +153,7 @@ private slots:
 private:
     void WatchClient();
     void WatchServer();
+    void ConnectToSeamedName(const QStringList& roles, std::uint16_t port = 0);
 
     std::unique_ptr<SocketEvents> log_;
     std::unique_ptr<TClientSocket> client_;
@@ -253,6 +288,114 @@ void tst_AddressFamilies::lastFailureIsTheOneReported() {
     QCOMPARE(log_->Entries(),
              QStringList({"connecting", QStringLiteral("error connect %1").arg(ECONNREFUSED), "disconnect",
                           QStringLiteral("report: Asynchronous socket error %1.").arg(ECONNREFUSED)}));
+}
+
+// Starts the client on the test resolver's name, whose addresses are those of the roles, in order;
+// the peers' port unless port is given.
+void tst_AddressFamilies::ConnectToSeamedName(const QStringList& roles, std::uint16_t port) {
+    std::vector<Role> parsed;
+    QList<QByteArray> addresses;
+    for (const QString& role : roles) {
+        parsed.push_back(ParseRole(role));
+        addresses.append(parsed.back().address);
+    }
+    seams::SetAddresses(kSeamedName, addresses);
+    FailAsTheRolesSay(parsed);
+    client_->SetHost(QString::fromLatin1(kSeamedName));
+    client_->SetPort(port);
+    client_->SetActive(true);
+}
+
+void tst_AddressFamilies::oddFailureGivesWayToTheNext_data() {
+    QTest::addColumn<QString>("odd");
+
+    // Real refusals of this system's own.
+    QTest::newRow("EINVAL at once: a link-local address without its interface") << "invalid fe80::1";
+    // Those the test resolver stands in for.
+    QTest::newRow("EADDRNOTAVAIL at once: ::1 where IPv6 is off") << "fails-at-once ::1 EADDRNOTAVAIL";
+    QTest::newRow("EACCES at once: a local firewall") << "fails-at-once 192.0.2.7 EACCES";
+    QTest::newRow("EPERM at once: a local firewall") << "fails-at-once 192.0.2.7 EPERM";
+    QTest::newRow("EHOSTUNREACH at once") << "fails-at-once 192.0.2.7 EHOSTUNREACH";
+    QTest::newRow("EACCES from socket()") << "no-socket 2001:db8::7 EACCES";
+    QTest::newRow("EAFNOSUPPORT from socket()") << "no-socket 2001:db8::7 EAFNOSUPPORT";
+    QTest::newRow("EACCES later, from SO_ERROR") << "fails-later 192.0.2.7 EACCES";
+    QTest::newRow("EADDRNOTAVAIL later, from SO_ERROR") << "fails-later ::1 EADDRNOTAVAIL";
+}
+
+// Whatever stops the attempt at the first address, the second is tried, and the connection
+// arrives at the listener there.
+void tst_AddressFamilies::oddFailureGivesWayToTheNext() {
+    QFETCH(QString, odd);
+    testsupport::PosixListener listener;
+    WatchClient();
+    client_->OnRead = [this](TCustomWinSocket* socket) {
+        log_->Note("read " + common::ReadPendingText(socket));
+    };
+
+    ConnectToSeamedName({odd, "listens 127.0.0.1"}, listener.Port());
+
+    testsupport::PosixPeer server = listener.Accept(2000);
+    QVERIFY(server.IsOpen());
+    QTRY_COMPARE(log_->Entries(), QStringList({"connecting", "connect (active)"}));
+    QCOMPARE(client_->Socket()->RemoteAddress(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(common::SendLine(client_->Socket(), QStringLiteral("hello")), 5);
+    QCOMPARE(server.ReceiveAtLeast(5), QByteArray("hello"));
+    QVERIFY(server.Send("back"));
+    QTRY_COMPARE(log_->Entries(), QStringList({"connecting", "connect (active)", "read back"}));
+}
+
+void tst_AddressFamilies::failureOfEveryAddressIsTold_data() {
+    QTest::addColumn<QStringList>("roles");
+    QTest::addColumn<QStringList>("events");
+
+    const auto refusedAtOnce = [](int code) {
+        return QStringList{"disconnect",
+                           QStringLiteral("report: Windows socket error: %1 (%2), on API 'connect'")
+                               .arg(QString::fromLocal8Bit(std::strerror(code)))
+                               .arg(code)};
+    };
+    const QStringList refused{"connecting", QStringLiteral("error connect %1").arg(ECONNREFUSED),
+                              "disconnect",
+                              QStringLiteral("report: Asynchronous socket error %1.").arg(ECONNREFUSED)};
+    // One address: as the system's refusal has always been told.
+    QTest::newRow("EINVAL alone") << QStringList{"invalid fe80::1"} << refusedAtOnce(EINVAL);
+    QTest::newRow("no socket alone") << QStringList{"no-socket ::1 EAFNOSUPPORT"}
+                                     << QStringList{"report: Can't create new socket."};
+    // An answer from the peer says more than an address this system cannot use, whichever came
+    // first.
+    QTest::newRow("EINVAL, then refused") << QStringList{"invalid fe80::1", "refuses 127.0.0.1"} << refused;
+    QTest::newRow("refused, then EINVAL") << QStringList{"refuses 127.0.0.1", "invalid fe80::1"} << refused;
+    QTest::newRow("refused, then EACCES at once")
+        << QStringList{"refuses 127.0.0.1", "fails-at-once 192.0.2.7 EACCES"} << refused;
+    // So does a firewall's refusal.
+    QTest::newRow("EINVAL, then EACCES")
+        << QStringList{"invalid fe80::1", "fails-at-once 192.0.2.7 EACCES"} << refusedAtOnce(EACCES);
+    QTest::newRow("EPERM, then EADDRNOTAVAIL")
+        << QStringList{"fails-at-once 192.0.2.7 EPERM", "fails-at-once ::1 EADDRNOTAVAIL"}
+        << refusedAtOnce(EPERM);
+    QTest::newRow("EADDRNOTAVAIL, then no socket")
+        << QStringList{"fails-at-once ::1 EADDRNOTAVAIL", "no-socket 192.0.2.7 EAFNOSUPPORT"}
+        << QStringList{"report: Can't create new socket."};
+}
+
+// Nothing is told until every address has failed; then one failure is, in the form its kind
+// has always had.
+void tst_AddressFamilies::failureOfEveryAddressIsTold() {
+    QFETCH(QStringList, roles);
+    QFETCH(QStringList, events);
+    std::vector<Role> parsed;
+    for (const QString& role : roles)
+        parsed.push_back(ParseRole(role));
+    LoopbackPeers peers(parsed);
+    WatchClient();
+    suppress_ = false;
+
+    ConnectToSeamedName(roles, peers.Port());
+
+    QTRY_COMPARE(log_->Reports(), 1);
+    QTest::qWait(100); // long enough for a second report to show
+    QCOMPARE(log_->Entries(), events);
+    QCOMPARE(client_->CurrentStage(), TClientSocket::Stage::Idle);
 }
 
 void tst_AddressFamilies::hostTextOfEitherFamily_data() {
