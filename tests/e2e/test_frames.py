@@ -102,12 +102,18 @@ class FrameTest(FrameCase):
                 self.assertTrue(self.stacked_above(dialog, main_window))
 
                 # A click on "Exit" of the blocked main window: the window manager raises the main
-                # window with its dialog still above it and keeps the keyboard on the dialog. Read
-                # straight after the manager has handled the click, before anything touches the dialog.
-                program.click(program.EXIT)
-                windowmanager.settle(self.desktop.display)
-                self.assertTrue(self.stacked_above(dialog, main_window),
-                                windowmanager.stacking(self.desktop.display))
+                # window with its dialog above it, at every moment, and the keyboard goes back to
+                # the dialog. (The program itself asks for its modal dialog to be activated, which
+                # would raise a dialog that is not tied to its window again afterwards, so every
+                # order the stack went through counts.) Read straight after the manager has
+                # handled the click, before anything touches the dialog.
+                frames = [windowmanager.frame_of(self.desktop.display, w.id) for w in (main_window, dialog)]
+                with windowmanager.restacking(self.desktop.display) as orders:
+                    program.click(program.EXIT)
+                    windowmanager.settle(self.desktop.display)
+                places = [(order.index(frames[0]), order.index(frames[1])) for order in orders]
+                self.assertTrue(all(main < above for main, above in places),
+                                f"the places of the main window and its dialog in the stack, in turn: {places}")
                 self.assertTrue(self.active(dialog), windowmanager.active_window(self.desktop.display))
                 # The program ignored the click: what is typed afterwards reaches the dialog only
                 # once the click has been handled.

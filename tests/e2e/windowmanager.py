@@ -71,6 +71,57 @@ def stacking(display_name):
         return _root_windows(d, "_NET_CLIENT_LIST_STACKING")
 
 
+def frame_of(display_name, wid):
+    """The top-level window that holds the window: the frame the manager put around it."""
+    with connection(display_name) as d:
+        root = d.screen().root.id
+        window = d.create_resource_object("window", int(wid))
+        while (parent := window.query_tree().parent).id != root:
+            window = parent
+        return window.id
+
+
+@contextlib.contextmanager
+def restacking(display_name):
+    """Records how the screen's top-level windows (the frames) were stacked at every change while the
+    block runs, from the X server's own notifications, which a later state cannot hide.
+
+    Yields a list that, once the block has ended, holds each order from the bottom to the top, the
+    first as it was at the start."""
+    with connection(display_name) as d:
+        root = d.screen().root
+        root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        d.sync()
+        order = [child.id for child in root.query_tree().children]
+        orders = [list(order)]
+        yield orders
+        d.sync()
+        while d.pending_events():
+            if _restack(order, d.next_event(), root.id):
+                orders.append(list(order))
+
+
+def _restack(order, event, root):
+    """Applies one notification to the order of the root's children; whether the order changed."""
+    before = list(order)
+    window = getattr(event, "window", None)
+    wid = window.id if window is not None else None
+    if event.type == X.CreateNotify:
+        order.append(wid)
+    elif event.type in (X.DestroyNotify, X.ReparentNotify) and wid in order:
+        order.remove(wid)
+        if event.type == X.ReparentNotify and event.parent.id == root:
+            order.append(wid)
+    elif event.type == X.ConfigureNotify and wid in order:
+        order.remove(wid)
+        sibling = event.above_sibling.id if hasattr(event.above_sibling, "id") else event.above_sibling
+        order.insert(order.index(sibling) + 1 if sibling in order else 0, wid)
+    elif event.type == X.CirculateNotify and wid in order:
+        order.remove(wid)
+        order.insert(len(order) if event.place == X.PlaceOnTop else 0, wid)
+    return order != before
+
+
 def active_window(display_name):
     with connection(display_name) as d:
         active = _root_windows(d, "_NET_ACTIVE_WINDOW")
