@@ -65,7 +65,7 @@ void CenterFrameOnScreen(QWidget& window) {
     const QMargins frame = FrameMargins(window);
     QRect outer(QPoint(), window.size().grownBy(frame));
     outer.moveCenter(screen->availableGeometry().center());
-    // The client area's place: the frame goes around it, whatever gravity the toolkit asked for.
+    // This places the client area; the manager draws the frame around it.
     window.setGeometry(QRect(outer.topLeft() + QPoint(frame.left(), frame.top()), window.size()));
 }
 
