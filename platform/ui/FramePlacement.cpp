@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QMargins>
+#include <QRectF>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -40,20 +41,18 @@ std::optional<QMargins> AskedFrameExtents(xcb_connection_t* connection, xcb_wind
     return std::nullopt;
 }
 
-// The frame around the window in the toolkit's pixels.
-QMargins FrameMargins(QWidget& window) {
+// The frame around the window in the toolkit's pixels, unrounded: a frame of odd device pixels is
+// a fraction of a pixel under a scale factor, and the window is placed to the nearest device pixel.
+QMarginsF FrameMargins(QWidget& window) {
     xcb_connection_t* connection = x11::Connection();
     if (connection != nullptr && window.windowHandle() != nullptr) {
-        if (const auto asked = AskedFrameExtents(connection, xcb_window_t(window.winId()))) {
-            const qreal ratio = window.windowHandle()->devicePixelRatio();
-            return QMargins(qRound(asked->left() / ratio), qRound(asked->top() / ratio),
-                            qRound(asked->right() / ratio), qRound(asked->bottom() / ratio));
-        }
+        if (const auto asked = AskedFrameExtents(connection, xcb_window_t(window.winId())))
+            return QMarginsF(*asked) / window.windowHandle()->devicePixelRatio();
     }
     const QRect outer = window.frameGeometry();
     const QRect inner = window.geometry();
-    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                    outer.bottom() - inner.bottom());
+    return QMarginsF(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                     outer.bottom() - inner.bottom());
 }
 
 } // namespace
@@ -62,11 +61,12 @@ void CenterFrameOnScreen(QWidget& window) {
     const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return;
-    const QMargins frame = FrameMargins(window);
-    QRect outer(QPoint(), window.size().grownBy(frame));
-    outer.moveCenter(screen->availableGeometry().center());
+    const QMarginsF frame = FrameMargins(window);
+    QRectF outer(QPointF(), QSizeF(window.size()).grownBy(frame));
+    outer.moveCenter(QRectF(screen->availableGeometry()).center());
     // This places the client area; the manager draws the frame around it.
-    window.setGeometry(QRect(outer.topLeft() + QPoint(frame.left(), frame.top()), window.size()));
+    const QPointF client = outer.topLeft() + QPointF(frame.left(), frame.top());
+    window.setGeometry(QRect(client.toPoint(), window.size()));
 }
 
 } // namespace platform

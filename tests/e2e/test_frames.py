@@ -175,6 +175,20 @@ class FrameTest(FrameCase):
                        seen=lambda: windowmanager.active_window(self.desktop.display))
 
 
+class ScaledFrameTest(FrameCase):
+    LOCALE = None
+
+    def test_frames_are_centred_at_twice_the_scale(self):
+        # The frame is an odd number of device pixels, half a pixel of the programs' own.
+        self.start_desktop("C.UTF-8", scale=2, size="2400x1600")
+        server = self.run_program(Server, "server", SERVER_TITLE)
+        self.assert_frame_centred(server.window, "the window")
+        dialog = self.open_dialog(server)
+        self.assert_frame_centred(dialog, "the dialog")
+        dialog.click(2 * Server.DIALOG_OK[0], 2 * Server.DIALOG_OK[1])
+        self.assert_frame_centred(self.desktop.wait_window("server"), "the message box")
+
+
 class TaskbarTest(FrameCase):
     def setUp(self):
         super().setUp()
