@@ -102,11 +102,10 @@ class FrameTest(FrameCase):
                 self.assertTrue(self.stacked_above(dialog, main_window))
 
                 # A click on "Exit" of the blocked main window: the window manager raises the main
-                # window with its dialog above it, at every moment, and the keyboard goes back to
-                # the dialog. (The program itself asks for its modal dialog to be activated, which
-                # would raise a dialog that is not tied to its window again afterwards, so every
-                # order the stack went through counts.) Read straight after the manager has
-                # handled the click, before anything touches the dialog.
+                # window with its dialog above it. Every order the stack takes counts, as the X
+                # server told it until the manager had handled the click, before anything touches
+                # the dialog: the program asks for its modal dialog to be activated again, which
+                # would hide that a dialog went under its window for a moment.
                 frames = [windowmanager.frame_of(self.desktop.display, w.id) for w in (main_window, dialog)]
                 with windowmanager.restacking(self.desktop.display) as orders:
                     program.click(program.EXIT)
@@ -114,7 +113,10 @@ class FrameTest(FrameCase):
                 places = [(order.index(frames[0]), order.index(frames[1])) for order in orders]
                 self.assertTrue(all(main < above for main, above in places),
                                 f"the places of the main window and its dialog in the stack, in turn: {places}")
-                self.assertTrue(self.active(dialog), windowmanager.active_window(self.desktop.display))
+                # Openbox gives the keyboard to the clicked window and the program hands it on to
+                # its modal dialog.
+                wait_until("the dialog to have the keyboard again", lambda: self.active(dialog),
+                           seen=lambda: windowmanager.active_window(self.desktop.display))
                 # The program ignored the click: what is typed afterwards reaches the dialog only
                 # once the click has been handled.
                 dialog.type("7")
