@@ -83,7 +83,8 @@ class Window:
         return g["WIDTH"], g["HEIGHT"]
 
     def move(self, x, y):
-        """Moves the window's frame to a place on the screen."""
+        """Moves the window's client area to a place on the screen (the programs ask for static
+        gravity, so the frame goes around that place)."""
         self.desktop.xdotool("windowmove", "--sync", self.id, str(x), str(y))
 
     def focus(self):
