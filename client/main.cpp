@@ -1,13 +1,11 @@
 #include "TApplication.h"
 #include "Unit1.h"
 #include "Unit2.h"
-#include "WindowFrame.h"
 
 int main(int argc, char** argv) {
     platform::TApplication app(argc, argv, "client");
     client::TForm1 Form1;
     client::TForm2 Form2(Form1);
-    platform::CenterOnScreen(&Form1);
     Form1.show();
     return app.Run();
 }

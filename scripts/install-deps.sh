@@ -11,7 +11,7 @@ packages=(
     ncat socat telnet procps libx11-dev
     xclip python3 python3-xlib python3-pyatspi gir1.2-atspi-2.0 at-spi2-core dbus-daemon
     desktop-file-utils dpkg-dev
-    openbox lintian man-db
+    openbox tint2 wmctrl lintian man-db
 )
 
 sudo=""

@@ -5,6 +5,4 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build/release --target server client
-build/release/server/server &
-build/release/client/client &
-wait
+exec scripts/side-by-side.sh build/release/server/server build/release/client/client

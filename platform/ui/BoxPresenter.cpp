@@ -36,8 +36,8 @@ void BoxPresenter::Present(const ShownBox& box) {
 }
 
 void BoxPresenter::MakeDialogOfCurrentWindow(QWidget& box) {
-    // Minimising a box would take its whole program off the screen, with no taskbar entry to
-    // bring it back: it gets the dialogs' frame with only a close control.
+    // A minimised box would still block its program, with no taskbar entry of its own to bring
+    // it back: it gets the dialogs' frame with only a close control.
     FrameHints::Install(&box, FrameHints::Role::OwnedDialog);
     // A window manager keeps a box above the window it belongs to and lets it take the focus; a box
     // that belongs to no window opens behind a modal dialog that has the focus, and the program

@@ -1,61 +1,65 @@
 #include "FrameHints.h"
 
+#include "FramePlacement.h"
+#include "LegacyWindowName.h"
+#include "X11Properties.h"
+
 #include <QEvent>
-#include <QGuiApplication>
-#include <QList>
 #include <QWidget>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <xcb/xcb.h>
+#include <QWindow>
 
 namespace platform {
 
 namespace {
 
-// The atom of a name, or XCB_ATOM_NONE when the server does not answer.
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    if (reply == nullptr)
-        return XCB_ATOM_NONE;
-    const xcb_atom_t atom = reply->atom;
-    std::free(reply);
-    return atom;
+// The Motif hints (_MOTIF_WM_HINTS): flags, functions, decorations, input mode, status.
+constexpr std::uint32_t kMotifHasFunctions = 1U << 0;
+constexpr std::uint32_t kMotifHasDecorations = 1U << 1;
+constexpr std::uint32_t kMotifFunctionMove = 1U << 2;
+constexpr std::uint32_t kMotifFunctionClose = 1U << 5;
+constexpr std::uint32_t kMotifDecorationBorder = 1U << 1;
+constexpr std::uint32_t kMotifDecorationTitle = 1U << 3;
+
+// A frame that is moved and closed and does nothing else: a border and a caption with a close
+// control, without minimise, maximise or resize handles. The toolkit's own hints also allow
+// resizing, which the fixed size then refuses.
+void AskCloseOnlyFrame(xcb_connection_t* connection, xcb_window_t window) {
+    const xcb_atom_t hints = x11::Atom(connection, "_MOTIF_WM_HINTS");
+    if (hints == XCB_ATOM_NONE)
+        return;
+    x11::SetValues32(connection, window, hints, hints,
+                     {kMotifHasFunctions | kMotifHasDecorations, kMotifFunctionMove | kMotifFunctionClose,
+                      kMotifDecorationBorder | kMotifDecorationTitle, 0, 0});
 }
 
-QList<xcb_atom_t> Atoms(xcb_connection_t* connection, std::initializer_list<const char*> names) {
-    QList<xcb_atom_t> atoms;
-    for (const char* name : names) {
-        const xcb_atom_t atom = Atom(connection, name);
-        if (atom != XCB_ATOM_NONE)
-            atoms.append(atom);
+void SetWindowType(xcb_connection_t* connection, xcb_window_t window, FrameHints::Role role) {
+    const xcb_atom_t type = x11::Atom(connection, "_NET_WM_WINDOW_TYPE");
+    if (type == XCB_ATOM_NONE)
+        return;
+    // A main window is an ordinary one, which taskbars and window switchers list. A dialog takes
+    // the toolbar type, on which openbox offers only a close control, without minimise, maximise
+    // or full screen; managers that do not know it take the utility type.
+    const QList<xcb_atom_t> types =
+        role == FrameHints::Role::MainWindow
+            ? x11::Atoms(connection, {"_NET_WM_WINDOW_TYPE_NORMAL"})
+            : x11::Atoms(connection, {"_NET_WM_WINDOW_TYPE_TOOLBAR", "_NET_WM_WINDOW_TYPE_UTILITY"});
+    x11::SetValues32(connection, window, type, XCB_ATOM_ATOM, types);
+}
+
+// Keeps a dialog off the taskbar and the pager. The manager drops the state whenever the window
+// is hidden, so it is set at every showing; the toolkit adds its own states (modal) to what it
+// finds here.
+void AddSkipStates(xcb_connection_t* connection, xcb_window_t window) {
+    const xcb_atom_t state = x11::Atom(connection, "_NET_WM_STATE");
+    if (state == XCB_ATOM_NONE)
+        return;
+    QList<std::uint32_t> states = x11::Values32(connection, window, state, XCB_ATOM_ATOM);
+    for (xcb_atom_t skip :
+         x11::Atoms(connection, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})) {
+        if (!states.contains(skip))
+            states.append(skip);
     }
-    return atoms;
-}
-
-// The atoms an ATOM-list property holds now; none when it is unset or cannot be read.
-QList<xcb_atom_t> PropertyAtoms(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property) {
-    constexpr std::uint32_t kMaxAtoms = 64;
-    const xcb_get_property_cookie_t cookie =
-        xcb_get_property(connection, 0, window, property, XCB_ATOM_ATOM, 0, kMaxAtoms);
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
-    QList<xcb_atom_t> atoms;
-    if (reply == nullptr)
-        return atoms;
-    if (reply->type == XCB_ATOM_ATOM && reply->format == 32) {
-        const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-        atoms = QList<xcb_atom_t>(values, values + xcb_get_property_value_length(reply) / 4);
-    }
-    std::free(reply);
-    return atoms;
-}
-
-void SetPropertyAtoms(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
-                      const QList<xcb_atom_t>& atoms) {
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, property, XCB_ATOM_ATOM, 32,
-                        std::uint32_t(atoms.size()), atoms.constData());
+    x11::SetValues32(connection, window, state, XCB_ATOM_ATOM, states);
 }
 
 } // namespace
@@ -66,41 +70,53 @@ void FrameHints::Install(QWidget* window, Role role) {
 
 FrameHints::FrameHints(QWidget* window, Role role)
     : QObject(window)
+    , window_(*window)
     , role_(role) {}
 
 bool FrameHints::eventFilter(QObject* watched, QEvent* event) {
-    // The toolkit sends this show event after creating the native window and before mapping it,
-    // when a window manager still reads the hints; the one after mapping is spontaneous.
-    if (event->type() == QEvent::Show && !event->spontaneous())
-        Apply(static_cast<QWidget*>(watched));
+    if (watched == &window_) {
+        // The widget's own show event comes once its native window exists; the one after mapping
+        // is spontaneous.
+        if (event->type() == QEvent::Show && !event->spontaneous())
+            WatchNativeWindow();
+        // The toolkit has written both names again just before telling the widget.
+        else if (event->type() == QEvent::WindowTitleChange && native_ != nullptr)
+            WriteLegacyWindowName(*native_);
+    } else if (watched == native_ && event->type() == QEvent::Show) {
+        BeforeMapping();
+    }
     return QObject::eventFilter(watched, event);
 }
 
-void FrameHints::Apply(QWidget* window) const {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr || x11->connection() == nullptr)
+void FrameHints::WatchNativeWindow() {
+    QWindow* native = window_.windowHandle();
+    if (native == nullptr || native == native_)
         return;
-    xcb_connection_t* connection = x11->connection();
-    const auto id = xcb_window_t(window->winId());
-    // Openbox offers only a close control, without minimise, maximise or full screen, on the
-    // toolbar type and on no other; managers that do not know it take the utility type.
-    const xcb_atom_t type = Atom(connection, "_NET_WM_WINDOW_TYPE");
-    if (type != XCB_ATOM_NONE)
-        SetPropertyAtoms(connection, id, type,
-                         Atoms(connection, {"_NET_WM_WINDOW_TYPE_TOOLBAR", "_NET_WM_WINDOW_TYPE_UTILITY"}));
-    if (role_ != Role::OwnedDialog)
+    native_ = native;
+    native->installEventFilter(this);
+}
+
+void FrameHints::BeforeMapping() {
+    // The native window's show event comes after the widget's (in which a message box takes its
+    // final size) and just before the window is mapped, when a window manager still reads hints.
+    ApplyHints();
+    WriteLegacyWindowName(*native_);
+    // The frame the manager will draw depends on the hints, so the window is placed after them.
+    // A main window then keeps the place the user gives it; a dialog comes back at the centre.
+    if (role_ == Role::OwnedDialog || !placed_)
+        CenterFrameOnScreen(window_);
+    placed_ = true;
+}
+
+void FrameHints::ApplyHints() const {
+    xcb_connection_t* connection = x11::Connection();
+    if (connection == nullptr)
         return;
-    // The manager drops the state whenever the window is hidden, so it is set at every showing;
-    // the toolkit adds its own states (modal) to what it finds here.
-    const xcb_atom_t state = Atom(connection, "_NET_WM_STATE");
-    if (state == XCB_ATOM_NONE)
-        return;
-    QList<xcb_atom_t> states = PropertyAtoms(connection, id, state);
-    for (xcb_atom_t skip : Atoms(connection, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})) {
-        if (!states.contains(skip))
-            states.append(skip);
-    }
-    SetPropertyAtoms(connection, id, state, states);
+    const auto id = xcb_window_t(window_.winId());
+    SetWindowType(connection, id, role_);
+    AskCloseOnlyFrame(connection, id);
+    if (role_ == Role::OwnedDialog)
+        AddSkipStates(connection, id);
 }
 
 } // namespace platform

@@ -1,15 +1,22 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 class QWidget;
+class QWindow;
 
 namespace platform {
 
 // Tells an X11 window manager, just before each showing of a top-level window, what the toolkit's
-// flags cannot: that the window takes the tool-window frame (a caption with only a close control),
-// and for a dialog owned by a main window, that it has no taskbar or pager entry of its own.
-// Elsewhere (no X11 display, as in the tests) it does nothing.
+// flags cannot, and places the window then:
+// - a main window is an ordinary window with a taskbar entry, whose frame has a caption with only
+//   a close control where the manager honours the Motif hints; its frame is centred on the screen
+//   at its first showing;
+// - a dialog owned by a main window has the tool-window frame (a caption with only a close
+//   control), no taskbar or pager entry of its own, and its frame is centred at every showing.
+// Each window's legacy name (WM_NAME) is written in the encoding X expects. Without an X11 display
+// (as in the tests) it only places the windows.
 class FrameHints : public QObject {
     Q_OBJECT
 public:
@@ -23,9 +30,15 @@ protected:
 
 private:
     FrameHints(QWidget* window, Role role);
-    void Apply(QWidget* window) const;
+    void WatchNativeWindow();
+    void BeforeMapping();
+    void ApplyHints() const;
 
+    QWidget& window_;
     const Role role_;
+    // The toolkit's native window, whose show event is the last moment before mapping.
+    QPointer<QWindow> native_;
+    bool placed_ = false;
 };
 
 } // namespace platform

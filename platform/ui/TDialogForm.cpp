@@ -15,7 +15,6 @@ TDialogForm::TDialogForm(const QString& caption, const QSize& clientSize, QWidge
 }
 
 int TDialogForm::ShowModal() {
-    CenterOnScreen(this);
     // Every showing starts at the first entry, ready for typing, not on the button that ended the
     // last showing.
     if (QWidget* last = focusWidget())

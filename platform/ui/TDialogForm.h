@@ -16,7 +16,7 @@ public:
     // The owner must outlive the dialog, as the main windows do in both programs.
     TDialogForm(const QString& caption, const QSize& clientSize, QWidget& owner);
 
-    // Centres the dialog and runs it modally until it hides, with the focus on its first control.
+    // Runs the dialog modally until it hides, with the focus on its first control.
     int ShowModal();
 
 protected:

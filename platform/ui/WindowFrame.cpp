@@ -2,8 +2,6 @@
 
 #include "FrameHints.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
 
 namespace platform {
@@ -26,15 +24,6 @@ void MakeOwnedToolWindow(QWidget* dialog, const QSize& clientSize) {
     dialog->setWindowFlags(Qt::Dialog | kCloseControlOnly);
     dialog->setFixedSize(clientSize);
     FrameHints::Install(dialog, FrameHints::Role::OwnedDialog);
-}
-
-void CenterOnScreen(QWidget* window) {
-    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (screen == nullptr)
-        return;
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft());
 }
 
 void SetBounds(QWidget* widget, int left, int top, int width, int height) {

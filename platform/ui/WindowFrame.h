@@ -5,16 +5,15 @@ class QSize;
 
 namespace platform {
 
-// Gives a main window the tool-window frame: a caption with only a close control (no minimise,
-// maximise or full screen), and a fixed size with the given client area.
+// Makes a main window an ordinary top-level window with a taskbar entry, of fixed size with the
+// given client area, whose caption has only a close control where the window manager allows it.
+// Its frame is centred on the screen when it is first shown.
 void MakeToolWindow(QWidget* window, const QSize& clientSize);
 
-// Gives a dialog the same frame as a dialog of its owner, the parent widget: the window manager
-// keeps it above the owner's window and lists no taskbar entry for it.
+// Gives a dialog the tool-window frame (a caption with only a close control) as a dialog of its
+// owner, the parent widget: the window manager keeps it above the owner's window and lists no
+// taskbar entry for it. Its frame is centred on the screen at every showing.
 void MakeOwnedToolWindow(QWidget* dialog, const QSize& clientSize);
-
-// Places a window at the centre of the screen it is on.
-void CenterOnScreen(QWidget* window);
 
 // Sets a child's place and size within its parent's client area.
 void SetBounds(QWidget* widget, int left, int top, int width, int height);

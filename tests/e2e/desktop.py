@@ -12,6 +12,7 @@ import ctypes
 import json
 import os
 import pathlib
+import re
 import shutil
 import signal
 import subprocess
@@ -22,6 +23,7 @@ import windowmanager
 
 HERE = pathlib.Path(__file__).resolve().parent
 SCREEN_READER = HERE / "screenreader.py"
+TASKBAR_CONFIG = HERE / "tint2rc"
 SYSTEM_PYTHON = "/usr/bin/python3"  # the accessibility bindings are Debian's, not a virtualenv's
 # The installed command of each program.
 COMMANDS = {"server": "linechat-server", "client": "linechat-client"}
@@ -81,7 +83,8 @@ class Window:
         return g["WIDTH"], g["HEIGHT"]
 
     def move(self, x, y):
-        """Moves the window's frame to a place on the screen."""
+        """Moves the window's client area to a place on the screen (the programs ask for static
+        gravity, so the frame goes around that place)."""
         self.desktop.xdotool("windowmove", "--sync", self.id, str(x), str(y))
 
     def focus(self):
@@ -280,6 +283,10 @@ class Desktop:
         window = self.wait_window(title, START_TIMEOUT, program)
         return program, window
 
+    def launch(self, name, argv):
+        """Starts a command in the programs' environment; it ends with the desktop."""
+        return self._spawn(name, argv)
+
     def helper(self, name, argv, stdin_bytes=None):
         """Starts a helper (such as the clipboard owner) that lives until the desktop stops."""
         with open(self.workdir / f"{name}.log", "ab") as err:
@@ -349,6 +356,47 @@ class Desktop:
         result = subprocess.run(["xclip", "-o", "-selection", "clipboard", "-target", "UTF8_STRING"],
                                 env=self.tool_env, capture_output=True, timeout=STEP_TIMEOUT)
         return result.stdout.decode("utf-8", "replace") if result.returncode == 0 else None
+
+    # --- the taskbar ------------------------------------------------------------------------
+
+    def start_taskbar(self):
+        """Starts a taskbar (tint2) along the bottom of the screen, as a desktop session has one."""
+        # With DEBUG_GEOMETRY tint2 writes its layout, every task with its title and place, to its
+        # output each time the layout changes: what it shows, in its own words.
+        env = dict(self.tool_env, DEBUG_GEOMETRY="1")
+        self._spawn("tint2", ["tint2", "-c", str(TASKBAR_CONFIG)], env=env)
+        return wait_until("the taskbar", lambda: self._taskbar_window(), START_TIMEOUT)
+
+    def _taskbar_window(self):
+        from Xlib import error  # Debian's python3-xlib
+
+        with windowmanager.connection(self.display) as d:
+            for wid in windowmanager.client_list(self.display):
+                try:
+                    wm_class = d.create_resource_object("window", int(wid)).get_wm_class()
+                except error.BadWindow:
+                    continue
+                if wm_class and wm_class[1] == "Tint2":
+                    return wid
+        return None
+
+    def taskbar_entries(self):
+        """The taskbar's entries from its latest layout: (title, x, y, width, height) each, with
+        the place on the screen."""
+        panel = windowmanager.client_geometry(self.display, self._taskbar_window())
+        layout = self.log_of("tint2").rpartition("tint2: Panel 0:")[2]
+        entries = []
+        box = None
+        for line in layout.splitlines():
+            if line.rstrip().endswith(" Task:"):
+                box = None
+            elif found := re.search(r"Box: x = (-?\d+), y = (-?\d+), w = (\d+), h = (\d+)", line):
+                box = tuple(map(int, found.groups()))
+            elif (found := re.search(r"Text: .* text = (.*)$", line)) and box is not None:
+                x, y, w, h = box
+                entries.append((found.group(1), panel["X"] + x, panel["Y"] + y, w, h))
+                box = None
+        return entries
 
     # --- what a screen reader sees ------------------------------------------------------------
 
