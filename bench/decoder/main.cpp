@@ -1,5 +1,6 @@
 // The stream decoder alone: how fast one connection's bytes become text, per code set, in the
-// 64 KiB reads a busy connection delivers. Prints MB/s of wire bytes for each case.
+// 64 KiB reads a busy connection delivers. Prints MB/s of wire bytes for each case, by the
+// processor time of the decoding thread, so that other load on the machine does not count.
 //
 //     linechat_decoder_bench [MiB per case, default 32]
 
@@ -7,11 +8,11 @@
 #include "WireEncoder.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QString>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -43,19 +44,23 @@ qsizetype DecodeInReads(const char* codeSet, const QByteArray& bytes) {
     return units + decoder.Finish().size();
 }
 
-// The best of several rounds: the machine is shared, and the best round is the one least
-// disturbed by others.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The best of several rounds: caches and the processor's clock vary less in the best one.
 double MegabytesPerSecond(const Case& sample, const QByteArray& bytes) {
-    qint64 best = std::numeric_limits<qint64>::max();
+    double best = std::numeric_limits<double>::max();
     for (int round = 0; round < kRounds; ++round) {
-        QElapsedTimer clock;
-        clock.start();
+        const double start = ThreadSeconds();
         const qsizetype units = DecodeInReads(sample.codeSet, bytes);
-        best = std::min(best, clock.nsecsElapsed());
+        best = std::min(best, ThreadSeconds() - start);
         if (units == 0)
             std::abort();
     }
-    return double(bytes.size()) / 1e6 / (double(best) / 1e9);
+    return double(bytes.size()) / 1e6 / best;
 }
 
 } // namespace
