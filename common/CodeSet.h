@@ -51,7 +51,7 @@ public:
     QByteArray Writing(char32_t character) const { return writings_.value(character); }
     bool HasWritings() const { return !writings_.isEmpty(); }
 
-    CodeSet(const CodeSetDefinition& definition);
+    explicit CodeSet(const CodeSetDefinition& definition);
     explicit CodeSet(const QByteArray& converter);
     CodeSet(const CodeSet&) = delete;
     CodeSet& operator=(const CodeSet&) = delete;

@@ -32,7 +32,8 @@ QString CheckLastLine(const QByteArray& input);
 // EConvertError "'<text>' is not a valid integer value".
 QString CheckStrToInt(const QByteArray& input);
 
-// The code sets the checks cycle through, chosen by a selector byte.
+// The code sets the checks cycle through, chosen by a selector byte (its value modulo their count:
+// 0 UTF-8, 1 GB18030, 2 GBK, 3 GB2312, 4 EUC-JP, 5 EUC-KR, 6 EUC-TW, 7 BIG5, 8 SHIFT_JIS).
 QByteArray CodeSetFor(unsigned char selector);
 
 } // namespace fuzzing
