@@ -77,17 +77,32 @@ QString ReadBeyondCLibrary(const QByteArray& codeSet, const QByteArray& bytes) {
     return found == gb2005.end() ? QString() : QString(QChar(*found));
 }
 
-iconv_t Descriptor(const char* to, const char* from) {
-    static std::map<std::pair<QByteArray, QByteArray>, iconv_t> opened;
-    const auto key = std::make_pair(QByteArray(to), QByteArray(from));
-    auto found = opened.find(key);
-    if (found == opened.end()) {
-        const iconv_t descriptor = iconv_open(to, from);
-        if (descriptor == iconv_t(-1))
-            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
-        found = opened.emplace(key, descriptor).first;
+// iconv descriptors by direction, opened once and closed at exit.
+class Descriptors {
+public:
+    ~Descriptors() {
+        for (const auto& [direction, descriptor] : opened_)
+            iconv_close(descriptor);
     }
-    return found->second;
+    iconv_t For(const char* to, const char* from) {
+        const auto key = std::make_pair(QByteArray(to), QByteArray(from));
+        auto found = opened_.find(key);
+        if (found == opened_.end()) {
+            const iconv_t descriptor = iconv_open(to, from);
+            if (descriptor == iconv_t(-1))
+                throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+            found = opened_.emplace(key, descriptor).first;
+        }
+        return found->second;
+    }
+
+private:
+    std::map<std::pair<QByteArray, QByteArray>, iconv_t> opened_;
+};
+
+iconv_t Descriptor(const char* to, const char* from) {
+    static Descriptors descriptors;
+    return descriptors.For(to, from);
 }
 
 // iconv over all of the input, or nothing when it stops short of its end.

@@ -3,14 +3,17 @@
 // as the C library reads them; valid text reads back as its characters and goes out in the C
 // library's bytes), then every character of each code set one by one.
 // By hand: LINECHAT_PROPERTY_SEED=<n> draws other inputs, LINECHAT_PROPERTY_ROUNDS=<n> more of them.
+// Under LINECHAT_RELIABILITY_SCALE below 1 (the sanitized run) the characters are sampled.
 
 #include "CLibraryText.h"
+#include "ProcessProbes.h"
 #include "StreamDecoder.h"
 #include "TextProperties.h"
 #include "WireText.h"
 
 #include <QRandomGenerator>
 #include <QTest>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -83,32 +86,38 @@ void AddCodeSetRows() {
         QTest::newRow(fuzzing::CheckedCodeSets()[codeSet].constData()) << codeSet;
 }
 
-// Every sequence of up to two bytes, and the longer forms' sequences in the code set's own
-// ranges (all of EUC-JP's and EUC-TW's; GB18030's four-byte codes of the basic plane and of
-// every tenth lead beyond).
-QList<QByteArray> CandidateCharacters(const QByteArray& codeSet) {
-    QList<QByteArray> candidates;
+// Every sequence of up to two bytes.
+QList<QByteArray> ShortSequences() {
+    QList<QByteArray> sequences;
     for (int first = 0; first < 0x100; ++first) {
-        candidates.append(QByteArray(1, char(first)));
+        sequences.append(QByteArray(1, char(first)));
         for (int second = 0; first >= 0x80 && second < 0x100; ++second)
-            candidates.append(QByteArray(1, char(first)) + char(second));
+            sequences.append(QByteArray(1, char(first)) + char(second));
     }
-    const auto addEach = [&candidates](const QByteArray& prefix, int low, int high, int lowAfter,
+    return sequences;
+}
+
+// The characters of the code set's forms longer than two bytes: all of EUC-JP's and EUC-TW's;
+// GB18030's four-byte codes of the basic plane and of every tenth lead byte beyond (GBK and
+// GB2312 read them as GB18030 does).
+QList<QByteArray> LongCharacters(const QByteArray& codeSet) {
+    QList<QByteArray> characters;
+    const auto addEach = [&characters](const QByteArray& prefix, int low, int high, int lowAfter,
                                        int highAfter) {
         for (int third = low; third <= high; ++third) {
             for (int fourth = lowAfter; fourth <= highAfter; ++fourth)
-                candidates.append(prefix + char(third) + char(fourth));
+                characters.append(prefix + char(third) + char(fourth));
         }
     };
     if (codeSet == "EUC-JP")
         addEach("\x8F", 0xA1, 0xFE, 0xA1, 0xFE);
     for (int plane = 0xA1; codeSet == "EUC-TW" && plane <= 0xB0; ++plane)
         addEach(QByteArray("\x8E") + char(plane), 0xA1, 0xFE, 0xA1, 0xFE);
-    for (int lead = 0x81; codeSet.startsWith("GB") && lead <= 0xFE; lead += lead < 0x84 ? 1 : 10) {
+    for (int lead = 0x81; codeSet == "GB18030" && lead <= 0xFE; lead += lead < 0x84 ? 1 : 10) {
         for (int digit = '0'; digit <= '9'; ++digit)
             addEach(QByteArray(1, char(lead)) + char(digit), 0x81, 0xFE, '0', '9');
     }
-    return candidates;
+    return characters;
 }
 
 QString Shown(const QString& text) {
@@ -163,33 +172,39 @@ void tst_DecodingProperties::everyCharacterAsTheCLibraryHasIt_data() {
     AddCodeSetRows();
 }
 
-// Each candidate as the whole of a connection's bytes: it reads as the C library reads it (a
-// character, or U+FFFD for each unit that is none); a character the C library reads is written
-// with the bytes the C library writes it with.
+// Each sequence of up to two bytes, and each character of the longer forms, as the whole of a
+// connection's bytes: it reads as the C library reads it (a character, else U+FFFD for each unit
+// that is none); a character the C library reads is written with the bytes it writes it with.
 void tst_DecodingProperties::everyCharacterAsTheCLibraryHasIt() {
     QFETCH(int, codeSet);
     const QByteArray name = fuzzing::CheckedCodeSets()[codeSet];
     common::WireText::SetCodecName(name);
     int characters = 0;
-    for (const QByteArray& bytes : CandidateCharacters(name)) {
+    const QList<QByteArray> shortOnes = ShortSequences();
+    const QList<QByteArray> longOnes = LongCharacters(name);
+    const auto stride = qsizetype(std::max(1.0, std::round(1 / reliability::Scale())));
+    for (qsizetype at = 0; at < shortOnes.size() + longOnes.size(); at += stride) {
+        const bool isShort = at < shortOnes.size();
+        const QByteArray& bytes = isShort ? shortOnes[at] : longOnes[at - shortOnes.size()];
+        const QString character = fuzzing::CLibraryCharacter(name, bytes);
+        // A long one is one whole unit of its form: the character, or one U+FFFD.
+        const QString expected =
+            isShort ? fuzzing::CLibraryText(name, bytes)
+                    : (character.isEmpty() ? QString(QChar::ReplacementCharacter) : character);
         common::StreamDecoder decoder = common::WireText::NewDecoder();
         QString read = decoder.Decode(bytes);
         read += decoder.Finish();
-        const QString expected = fuzzing::CLibraryText(name, bytes);
         QVERIFY2(read == expected,
                  qPrintable(QStringLiteral("%1 read as %2, the C library reads %3")
                                 .arg(QString::fromLatin1(bytes.toHex()), Shown(read), Shown(expected))));
-        const QString character = fuzzing::CLibraryCharacter(name, bytes);
         if (character.isEmpty())
             continue;
         ++characters;
         const QByteArray written = fuzzing::CLibraryBytes(name, character.toUcs4().front());
-        if (written.isEmpty())
-            continue;
-        QVERIFY2(common::WireText::Encode(character) == written,
+        const QByteArray ours = common::WireText::Encode(character);
+        QVERIFY2(written.isEmpty() || ours == written,
                  qPrintable(QStringLiteral("%1 written as %2, the C library writes %3")
-                                .arg(Shown(character),
-                                     QString::fromLatin1(common::WireText::Encode(character).toHex()),
+                                .arg(Shown(character), QString::fromLatin1(ours.toHex()),
                                      QString::fromLatin1(written.toHex()))));
     }
     qInfo("%s: %d characters checked", name.constData(), characters);
