@@ -41,18 +41,26 @@ QString DecodeInPieces(const QList<QByteArray>& pieces) {
     return text + decoder.Finish();
 }
 
-// The cut lengths and the payload of an input [selector][count of cuts][cut lengths...][payload];
-// nothing when the input is too short to hold them.
-std::optional<std::pair<QList<int>, QByteArray>> CutsAndPayload(const QByteArray& input) {
+// An input [selector][count of cuts][cut lengths...][body], read apart.
+struct CutInput {
+    QByteArray codeSet;
+    QList<int> lengths;
+    QByteArray body;
+};
+
+// The parts of an input, with its code set in force; nothing when the input is too short to hold
+// them.
+std::optional<CutInput> ReadCutInput(const QByteArray& input) {
     if (input.size() < 2)
         return std::nullopt;
     const int cuts = static_cast<unsigned char>(input[1]) % 16;
     if (input.size() < 2 + cuts)
         return std::nullopt;
-    QList<int> lengths;
+    CutInput parts{CodeSetFor(static_cast<unsigned char>(input[0])), {}, input.mid(2 + cuts)};
     for (int i = 0; i < cuts; ++i)
-        lengths.append(static_cast<unsigned char>(input[2 + i]));
-    return std::make_pair(lengths, input.mid(2 + cuts));
+        parts.lengths.append(static_cast<unsigned char>(input[2 + i]));
+    common::WireText::SetCodecName(parts.codeSet);
+    return parts;
 }
 
 // Decodes the bytes whole and in the pieces; the whole text, or what went wrong.
@@ -163,12 +171,10 @@ QByteArray CodeSetFor(unsigned char selector) {
 }
 
 QString CheckSplitDecoding(const QByteArray& input) {
-    const auto parts = CutsAndPayload(input);
+    const std::optional<CutInput> parts = ReadCutInput(input);
     if (!parts)
         return {};
-    const auto& [lengths, payload] = *parts;
-    const QByteArray codeSet = CodeSetFor(static_cast<unsigned char>(input[0]));
-    common::WireText::SetCodecName(codeSet);
+    const auto& [codeSet, lengths, payload] = *parts;
     const auto [whole, violation] = DecodeBothWays(payload, lengths);
     if (!violation.isEmpty())
         return violation;
@@ -178,12 +184,10 @@ QString CheckSplitDecoding(const QByteArray& input) {
 }
 
 QString CheckValidText(const QByteArray& input) {
-    const auto parts = CutsAndPayload(input);
+    const std::optional<CutInput> parts = ReadCutInput(input);
     if (!parts)
         return {};
-    const auto& [lengths, picks] = *parts;
-    const QByteArray codeSet = CodeSetFor(static_cast<unsigned char>(input[0]));
-    common::WireText::SetCodecName(codeSet);
+    const auto& [codeSet, lengths, picks] = *parts;
     QByteArray bytes;
     QString characters;
     QByteArray written;
