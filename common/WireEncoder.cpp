@@ -1,5 +1,7 @@
 #include "WireEncoder.h"
 
+#include "CodeSet.h"
+
 #include <QString>
 
 namespace common {
@@ -37,8 +39,9 @@ QString WithoutLoneSurrogates(QStringView text) {
 } // namespace
 
 WireEncoder::WireEncoder(const QByteArray& codeSet)
-    : gb_(GbCodeSet::Named(codeSet))
-    , encoder_(gb_ ? "GB18030" : codeSet.constData(), QStringConverter::Flag::Stateless) {}
+    : codeSet_(CodeSet::Named(codeSet))
+    , encoder_(codeSet_ != nullptr ? codeSet_->Converter() : codeSet.constData(),
+               QStringConverter::Flag::Stateless) {}
 
 QByteArray WireEncoder::Encode(QStringView text) {
     if (HasLoneSurrogate(text))
@@ -47,22 +50,26 @@ QByteArray WireEncoder::Encode(QStringView text) {
 }
 
 QByteArray WireEncoder::EncodeWhole(QStringView text) {
-    if (gb_ && gb_->DiffersFromGb18030())
-        return EncodeGb(text);
+    if (codeSet_ != nullptr && codeSet_->HasWritings())
+        return EncodeWithWritings(text);
     return encoder_.encode(text);
 }
 
-// GB18030's bytes, except for the characters the locale's code set writes otherwise.
-QByteArray WireEncoder::EncodeGb(QStringView text) {
+// The converter's bytes, except for the characters the code set writes otherwise.
+QByteArray WireEncoder::EncodeWithWritings(QStringView text) {
     QByteArray bytes;
     qsizetype run = 0;
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        const QByteArray own = gb_->Writing(text[at]);
-        if (own.isEmpty())
-            continue;
-        bytes += encoder_.encode(text.sliced(run, at - run));
-        bytes += own;
-        run = at + 1;
+    for (qsizetype at = 0; at < text.size();) {
+        const bool pair = text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate();
+        const char32_t character = pair ? QChar::surrogateToUcs4(text[at], text[at + 1]) : text[at].unicode();
+        const qsizetype length = pair ? 2 : 1;
+        const QByteArray own = codeSet_->Writing(character);
+        if (!own.isEmpty()) {
+            bytes += encoder_.encode(text.sliced(run, at - run));
+            bytes += own;
+            run = at + length;
+        }
+        at += length;
     }
     bytes += encoder_.encode(text.sliced(run));
     return bytes;

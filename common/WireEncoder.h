@@ -1,18 +1,18 @@
 #pragma once
 
-#include "GbCodeSet.h"
-
 #include <QByteArray>
 #include <QStringEncoder>
 #include <QStringView>
-#include <optional>
 
 namespace common {
 
+class CodeSet;
+
 // Encodes texts for the wire in one code set; one encoder serves many texts. A text encodes as
 // the sum of its characters, each on its own, so a line can be measured character by character.
-// The Chinese national code sets are written as GB18030 (see GbCodeSet). A lone surrogate, which
-// is no character, is sent as the replacement character U+FFFD.
+// The Chinese national code sets are written as GB18030, and a character that the C library
+// writes with other bytes than the toolkit's converter goes in the C library's bytes (see CodeSet).
+// A lone surrogate, which is no character, is sent as the replacement character U+FFFD.
 class WireEncoder {
 public:
     explicit WireEncoder(const QByteArray& codeSet);
@@ -22,9 +22,9 @@ public:
 private:
     // Encodes a text that holds no lone surrogate.
     QByteArray EncodeWhole(QStringView text);
-    QByteArray EncodeGb(QStringView text);
+    QByteArray EncodeWithWritings(QStringView text);
 
-    std::optional<GbCodeSet> gb_;
+    const CodeSet* codeSet_;
     QStringEncoder encoder_;
 };
 

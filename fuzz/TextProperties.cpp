@@ -1,5 +1,6 @@
 #include "TextProperties.h"
 
+#include "CLibraryText.h"
 #include "Exception.h"
 #include "StrToInt.h"
 #include "TextRules.h"
@@ -7,8 +8,9 @@
 
 #include <QList>
 #include <QRegularExpression>
-#include <QStringDecoder>
+#include <initializer_list>
 #include <optional>
+#include <utility>
 
 namespace fuzzing {
 
@@ -39,75 +41,77 @@ QString DecodeInPieces(const QList<QByteArray>& pieces) {
     return text + decoder.Finish();
 }
 
-QString DecodeOnce(const char* converter, const QByteArray& bytes) {
-    QStringDecoder decoder(converter,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(bytes);
+// An input [selector][count of cuts][cut lengths...][body], read apart.
+struct CutInput {
+    QByteArray codeSet;
+    QList<int> lengths;
+    QByteArray body;
+};
+
+// The parts of an input, with its code set in force; nothing when the input is too short to hold
+// them.
+std::optional<CutInput> ReadCutInput(const QByteArray& input) {
+    if (input.size() < 2)
+        return std::nullopt;
+    const int cuts = static_cast<unsigned char>(input[1]) % 16;
+    if (input.size() < 2 + cuts)
+        return std::nullopt;
+    CutInput parts{CodeSetFor(static_cast<unsigned char>(input[0])), {}, input.mid(2 + cuts)};
+    for (int i = 0; i < cuts; ++i)
+        parts.lengths.append(static_cast<unsigned char>(input[2 + i]));
+    common::WireText::SetCodecName(parts.codeSet);
+    return parts;
 }
 
-// Each byte 0x80 that starts a character, by the GB18030 decoder's own reading, replaced with
-// GB18030's euro sign, as code page 936 reads it. Such a byte adds exactly one replacement
-// character to what the bytes before it decode to; as the second byte of a character it does not.
-// Either way a character ends with it, so the bytes since the last one are enough to look at.
-QByteArray WithCodePage936Euro(const QByteArray& payload) {
-    QByteArray bytes;
-    qsizetype since = 0;
-    for (qsizetype at = 0; at < payload.size(); ++at) {
-        if (payload[at] != '\x80') {
-            bytes += payload[at];
-            continue;
-        }
-        const QByteArray before = payload.mid(since, at - since);
-        QString alone = DecodeOnce("GB18030", before + '\n');
-        alone.insert(alone.size() - 1, QChar::ReplacementCharacter);
-        bytes +=
-            DecodeOnce("GB18030", before + "\x80\n") == alone ? QByteArray("\xA2\xE3") : QByteArray("\x80");
-        since = at + 1;
+// Decodes the bytes whole and in the pieces; the whole text, or what went wrong.
+std::pair<QString, QString> DecodeBothWays(const QByteArray& bytes, const QList<int>& lengths) {
+    const QString whole = DecodeInPieces({bytes});
+    if (DecodeInPieces(Pieces(bytes, lengths)) != whole)
+        return {whole, QStringLiteral("%1 in pieces differs from whole: %2")
+                           .arg(common::WireText::CodecName(), Hex(bytes))};
+    return {whole, {}};
+}
+
+// The ranges that code point picks draw from: every script the code sets hold, the characters
+// where the C library and the toolkit differ, and some no code set holds.
+constexpr std::pair<char32_t, char32_t> kPickRanges[] = {
+    {0x0000, 0x007F}, {0x0080, 0x04FF},   {0x2000, 0x33FF},   {0x3400, 0x9FFF}, {0x9FB4, 0x9FBB},
+    {0xAC00, 0xD7A3}, {0xE000, 0xF8FF},   {0xE78D, 0xE864},   {0xF900, 0xFFFF}, {0xFE10, 0xFE19},
+    {0xFF01, 0xFFE5}, {0x20000, 0x2FA1F}, {0x20087, 0x241FE},
+};
+
+QByteArray Bytes(std::initializer_list<char> bytes) {
+    return QByteArray(bytes.begin(), qsizetype(bytes.size()));
+}
+
+// Bytes in one of the code sets' shapes, from a pick: two bytes; EUC's SS2 or SS3 and two more;
+// a GB18030 four-byte code; an EUC-TW plane's code.
+QByteArray ShapedBytes(const QByteArray& pick) {
+    const auto byte = [&pick](int at) { return static_cast<unsigned char>(pick[at]); };
+    const char lead = char(byte(1) | 0x80);
+    switch (byte(0) / 2 % 4) {
+    case 0:
+        return Bytes({lead, pick[2]});
+    case 1:
+        return Bytes({char(0x8E + byte(1) % 2), pick[2], pick[3]});
+    case 2:
+        return Bytes({lead, char('0' + byte(2) % 10), char(byte(3) | 0x80), char('0' + byte(0) / 8 % 10)});
+    default:
+        return Bytes({'\x8E', char(0xA1 + byte(1) % 16), pick[2], pick[3]});
     }
-    return bytes;
 }
 
-// The text of the bytes and a final line break in one stateless pass of the toolkit's decoder,
-// read as the programs read the code set: GB2312 and GBK as GB18030 with their own few
-// characters. The line break ends a character the bytes cut short.
-QString OracleText(const QByteArray& codeSet, const QByteArray& payload) {
-    if (codeSet == "UTF-8")
-        return DecodeOnce("UTF-8", payload + '\n');
-    const bool codePage936 = codeSet == "GBK" || codeSet == "GB2312";
-    QString text = DecodeOnce("GB18030", (codePage936 ? WithCodePage936Euro(payload) : payload) + '\n');
-    if (codeSet == "GB2312")
-        text.replace(u'\u00B7', u'\u30FB').replace(u'\u2014', u'\u2015');
-    return text;
-}
-
-// The decoder's text equals the oracle's; a character cut short by the close is one replacement
-// character where the oracle, reading on into the line break, breaks its bytes up: each into a
-// replacement character, a digit of GB18030's four-byte form as that digit.
-QString CheckAgainstOracle(const QByteArray& payload, const QString& decoded) {
-    const QByteArray codeSet = common::WireText::CodecName();
-    QString oracle = OracleText(codeSet, payload);
-    if (!oracle.endsWith(u'\n'))
-        return QStringLiteral("%1 oracle lost the final line break: %2").arg(codeSet, Hex(payload));
-    oracle.chop(1);
-    if (decoded == oracle)
-        return {};
-    static const QRegularExpression brokenUp(QStringLiteral("^\uFFFD[\uFFFD0-9]{0,2}$"));
-    const QString kept = decoded.chopped(decoded.endsWith(QChar::ReplacementCharacter) ? 1 : 0);
-    if (kept.size() < decoded.size() && oracle.startsWith(kept) &&
-        brokenUp.match(oracle.mid(kept.size())).hasMatch())
-        return {};
-    return QStringLiteral("%1 differs from one pass of the toolkit's decoder: %2").arg(codeSet, Hex(payload));
-}
-
-QString CheckUtf8RoundTrip(const QByteArray& payload, const QString& decoded) {
-    QStringDecoder strict(QStringConverter::Utf8,
-                          QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    const QString valid = strict.decode(payload);
-    if (strict.hasError())
-        return {};
-    if (common::WireText::Encode(decoded) != payload || decoded != valid)
-        return QStringLiteral("valid UTF-8 did not come back unchanged: %1").arg(Hex(payload));
-    return {};
+// The bytes of one pick: a code point that the C library writes, or bytes that it reads as one
+// character; empty for neither.
+QByteArray PickedBytes(const QByteArray& codeSet, const QByteArray& pick) {
+    const auto byte = [&pick](int at) { return static_cast<unsigned char>(pick[at]); };
+    if (byte(0) % 2 == 0) {
+        const auto& [low, high] = kPickRanges[byte(0) / 2 % std::size(kPickRanges)];
+        const char32_t value = char32_t(byte(1)) << 16 | char32_t(byte(2)) << 8 | byte(3);
+        return CLibraryBytes(codeSet, low + value % (high - low + 1));
+    }
+    const QByteArray bytes = ShapedBytes(pick);
+    return CLibraryCharacter(codeSet, bytes).isEmpty() ? QByteArray() : bytes;
 }
 
 // The line a send should take, found by splitting instead of searching backwards.
@@ -163,38 +167,47 @@ std::optional<int> ReferenceInteger(const QString& text) {
 } // namespace
 
 QByteArray CodeSetFor(unsigned char selector) {
-    static const QByteArray codeSets[] = {"UTF-8", "GB18030", "GBK", "GB2312"};
-    return codeSets[selector % std::size(codeSets)];
+    return CheckedCodeSets()[selector % CheckedCodeSets().size()];
 }
 
 QString CheckSplitDecoding(const QByteArray& input) {
-    if (input.size() < 2)
+    const std::optional<CutInput> parts = ReadCutInput(input);
+    if (!parts)
         return {};
-    const int cuts = static_cast<unsigned char>(input[1]) % 16;
-    if (input.size() < 2 + cuts)
-        return {};
-    QList<int> lengths;
-    for (int i = 0; i < cuts; ++i)
-        lengths.append(static_cast<unsigned char>(input[2 + i]));
-    const QByteArray payload = input.mid(2 + cuts);
-
-    common::WireText::SetCodecName(CodeSetFor(static_cast<unsigned char>(input[0])));
-    const QString whole = DecodeInPieces({payload});
-    const QString pieced = DecodeInPieces(Pieces(payload, lengths));
-    if (pieced != whole)
-        return QStringLiteral("%1 in pieces differs from whole: %2")
-            .arg(common::WireText::CodecName(), Hex(payload));
-    if (whole.count(QChar(u'\0')) != payload.count('\0'))
-        return QStringLiteral("NUL bytes lost or invented: %1").arg(Hex(payload));
-    if (whole.size() > payload.size())
-        return QStringLiteral("more characters than bytes: %1").arg(Hex(payload));
-    // An invalid byte never shows as the substitute control character.
-    if (whole.count(QChar(u'\x1A')) != payload.count('\x1A'))
-        return QStringLiteral("SUB characters lost or invented: %1").arg(Hex(payload));
-    if (const QString violation = CheckAgainstOracle(payload, whole); !violation.isEmpty())
+    const auto& [codeSet, lengths, payload] = *parts;
+    const auto [whole, violation] = DecodeBothWays(payload, lengths);
+    if (!violation.isEmpty())
         return violation;
-    if (common::WireText::CodecName() == "UTF-8")
-        return CheckUtf8RoundTrip(payload, whole);
+    if (whole != CLibraryText(codeSet, payload))
+        return QStringLiteral("%1 differs from the C library's reading: %2").arg(codeSet, Hex(payload));
+    return {};
+}
+
+QString CheckValidText(const QByteArray& input) {
+    const std::optional<CutInput> parts = ReadCutInput(input);
+    if (!parts)
+        return {};
+    const auto& [codeSet, lengths, picks] = *parts;
+    QByteArray bytes;
+    QString characters;
+    QByteArray written;
+    for (qsizetype at = 0; at + 4 <= picks.size(); at += 4) {
+        const QByteArray picked = PickedBytes(codeSet, picks.mid(at, 4));
+        if (picked.isEmpty())
+            continue;
+        const QString character = CLibraryCharacter(codeSet, picked);
+        bytes += picked;
+        characters += character;
+        written += CLibraryBytes(codeSet, character.toUcs4().value(0));
+    }
+    const auto [whole, violation] = DecodeBothWays(bytes, lengths);
+    if (!violation.isEmpty())
+        return violation;
+    if (whole != characters)
+        return QStringLiteral("%1 text did not read back as its characters: %2").arg(codeSet, Hex(bytes));
+    if (common::WireText::Encode(whole) != written)
+        return QStringLiteral("%1 characters written otherwise than by the C library: %2 instead of %3")
+            .arg(codeSet, Hex(common::WireText::Encode(whole)), Hex(written));
     return {};
 }
 

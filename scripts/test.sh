@@ -22,8 +22,8 @@ LINECHAT_RELIABILITY_SCALE=0.25 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBS
 # into fuzz/regressions/<target>/ under a name that says what it shows.
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLINECHAT_SANITIZE=ON \
     -DLINECHAT_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build build/fuzz -j"$jobs" --target fuzz_SplitDecoding fuzz_LastLine fuzz_StrToInt
-for target in SplitDecoding LastLine StrToInt; do
+cmake --build build/fuzz -j"$jobs" --target fuzz_SplitDecoding fuzz_ValidText fuzz_LastLine fuzz_StrToInt
+for target in SplitDecoding ValidText LastLine StrToInt; do
     mkdir -p "build/fuzz/corpus/$target"
     seeds=("fuzz/corpus/$target")
     if [ -d "fuzz/regressions/$target" ]; then seeds+=("fuzz/regressions/$target"); fi

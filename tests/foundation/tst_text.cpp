@@ -185,7 +185,8 @@ const QByteArray kInvalidLeads("a\xFF"
 const QString kInvalidLeadsShown = QStringLiteral("a\uFFFDb\uFFFD c");
 const QString kFourByteShown = QStringLiteral("a") + QString::fromUcs4(U"\U00020000") + QStringLiteral("b");
 
-// The rows every Chinese national code set shares: each is read as GB18030.
+// The rows every Chinese national code set shares: each is read as GB18030, as the C library
+// reads it (the expected texts are iconv's).
 QList<Received> GbRows() {
     return {
         {"GB2312 text", {kGb2312Text}, {"你好，世界"}, {}},
@@ -203,6 +204,17 @@ QList<Received> GbRows() {
          {}},
         {"two-byte character cut by the close", {"a\xD6"}, {"a"}, kReplacement},
         {"four-byte character cut by the close", {"a\x95\x32\x82"}, {"a"}, kReplacement},
+        // The start of a four-byte character that the next byte cannot continue is one
+        // replacement character; the byte after it is read on its own.
+        {"broken four-byte start", {"\x81\x30\x81x"}, {QStringLiteral("\uFFFDx")}, {}},
+        // Codes that the 2005 edition gave private-use characters: the C library reads the
+        // characters those stood for.
+        {"two-byte codes of the 2022 edition",
+         {"\xFE\x51\xA6\xD9\xFE\x59"},
+         {QString::fromUcs4(U"\U00020087\uFE10\u9FB4")},
+         {}},
+        // The 2005 edition's four-byte codes of two of them, which code page 54936 peers send.
+        {"four-byte codes of the 2005 edition", {"\x84\x31\x82\x36\x82\x35\x90\x37"}, {"\uFE10\u9FB4"}, {}},
     };
 }
 
@@ -217,11 +229,13 @@ void tst_Text::receivedTextInEachCodeSet_data() {
     AddReceivedRows(
         "UTF-8", {
                      {"UTF-8 text", {"\xe6\xb1\x89\xe5\xad\x97"}, {"汉字"}, {}},
-                     // Never a byte as a Latin-1 or control character; C3 A3 is valid UTF-8.
+                     // Never a byte as a Latin-1 or control character; C3 A3 is valid UTF-8. The
+                     // start of a character that the next byte cannot continue is one U+FFFD.
                      {"GB2312 text",
                       {kGb2312Text},
-                      {QStringLiteral("\uFFFD\uFFFD\uFFFD\u00E3\uFFFD\uFFFD\uFFFD\uFFFD")},
+                      {QStringLiteral("\uFFFD\uFFFD\u00E3\uFFFD\uFFFD\uFFFD\uFFFD")},
                       kReplacement},
+                     {"character cut short by the next byte", {"\xE6\xB1x"}, {QStringLiteral("\uFFFDx")}, {}},
                      {"four-byte character",
                       {"a\xf0\xa0\x80\x80"},
                       {QStringLiteral("a") + QString::fromUcs4(U"\U00020000")},
@@ -254,27 +268,76 @@ void tst_Text::receivedTextInEachCodeSet_data() {
                                   {"its symbols", {"\xA1\xA4\xA1\xAA"}, {QStringLiteral("\u00B7\u2014")}, {}},
                                   {"0x80 is no character", {"1\x80"}, {QStringLiteral("1\uFFFD")}, {}},
                               });
-    // Other code sets: the toolkit's decoders show invalid bytes as SUB or as C1 controls.
-    AddReceivedRows("EUC-JP", {
-                                  {"invalid bytes",
-                                   {"a\xff"
-                                    "b\x85"
-                                    "c"},
-                                   {QStringLiteral("a\uFFFDb\uFFFDc")},
-                                   {}},
-                                  {"SUB byte kept",
-                                   {"a\x1a"
-                                    "b"},
-                                   {QStringLiteral("a\x1a"
-                                                   "b")},
-                                   {}},
-                                  {"character cut by the close", {"a\xa4"}, {"a"}, kReplacement},
-                              });
-    AddReceivedRows("Big5", {{"0x80 is no character",
-                              {"a\x80"
-                               "b"},
-                              {QStringLiteral("a\uFFFDb")},
-                              {}}});
+    // The other multi-byte code sets, as the C library reads them (the expected texts are iconv's,
+    // with U+FFFD where it stops). A SUB byte is a character like any other; it never ends or
+    // joins a character.
+    AddReceivedRows(
+        "EUC-JP",
+        {
+            {"a byte that begins nothing, and a C1 control",
+             {"a\xff"
+              "b\x85"
+              "c"},
+             {QStringLiteral("a\uFFFDb\u0085c")},
+             {}},
+            {"SUB byte kept",
+             {"a\x1a"
+              "b"},
+             {QStringLiteral("a\x1a"
+                             "b")},
+             {}},
+            {"three-byte start cut short by the next read's byte",
+             {"x\x8F\xA3", "q"},
+             {"x", QStringLiteral("\uFFFDq")},
+             {}},
+            {"three-byte start cut short by SUB", {"x\x8F\xA3\x1Aq"}, {QStringLiteral("x\uFFFD\x1Aq")}, {}},
+            {"three-byte character cut across reads",
+             {"x\x8F\xB0", "\xA9y"},
+             {"x", QStringLiteral("\u4E28y")},
+             {}},
+            {"symbols the C library reads otherwise",
+             {"\xA1\xC1\xA1\xDD"},
+             {QStringLiteral("\u301C\u2212")},
+             {}},
+            {"vendor row the C library does not read",
+             {"\xAD\xA1"
+              "a"},
+             {QStringLiteral("\uFFFDa")},
+             {}},
+            {"character cut by the close", {"a\xa4"}, {"a"}, kReplacement},
+        });
+    AddReceivedRows(
+        "BIG5",
+        {
+            {"0x80 as the C library reads it",
+             {"a\x80"
+              "b"},
+             {QStringLiteral("a\u0080b")},
+             {}},
+            {"character start cut short by SUB", {"x\xA4\x1Aq"}, {QStringLiteral("x\uFFFD\x1Aq")}, {}},
+            {"character cut across reads", {"\xA4", "\x40q"}, {"", "一q"}, {}},
+            {"user-defined row kept together", {"\xFA\x40q"}, {QStringLiteral("\uFFFDq")}, {}},
+        });
+    // Big5's forms; its readings are the converter's.
+    AddReceivedRows("BIG5-HKSCS", {{"character cut across reads", {"\xA4", "\x40q"}, {"", "一q"}, {}}});
+    AddReceivedRows("EUC-KR",
+                    {
+                        {"character cut across reads", {"x\xA4", "\xA1y"}, {"x", "ㄱy"}, {}},
+                        {"start cut short by an ASCII byte", {"\xA4q"}, {QStringLiteral("\uFFFDq")}, {}},
+                        {"euro sign of KS X 1001:1998", {"\xA2\xE6"}, {"€"}, {}},
+                    });
+    AddReceivedRows("EUC-TW",
+                    {
+                        {"plane 2 character cut across reads", {"x\x8E\xA2", "\xA1\xA1y"}, {"x", "乂y"}, {}},
+                        {"plane 1 in its long form", {"\x8E\xA1\xA1\xA1"}, {"\u3000"}, {}},
+                        {"plane start cut short", {"\x8E\xA2\x41"}, {QStringLiteral("\uFFFDA")}, {}},
+                    });
+    AddReceivedRows("SHIFT_JIS",
+                    {
+                        {"JIS X 0201 yen sign and a character", {"\x5C\x82\xA0"}, {"¥あ"}, {}},
+                        {"character cut across reads", {"\x82", "\xA0"}, {"", "あ"}, {}},
+                        {"lead cut short by a blank", {"\x82 "}, {QStringLiteral("\uFFFD ")}, {}},
+                    });
     // In a single-byte code set every byte is a character, C1 controls included.
     AddReceivedRows("ISO-8859-1",
                     {{"every byte its own character", {"\x85\xe9"}, {QStringLiteral("\u0085\u00e9")}, {}}});
@@ -338,6 +401,23 @@ void tst_Text::sentLineIsEncodedInTheCodeSet_data() {
     QTest::newRow("GB18030 four-byte") << QByteArray("GB18030") << kSmile << QByteArray("\x94\x39\xfc\x36");
     QTest::newRow("GB18030 euro sign")
         << QByteArray("GB18030") << QStringLiteral("€") << QByteArray("\xA2\xE3");
+    // The 2022 edition's two-byte codes, as the C library writes them (ICU writes four bytes that
+    // the C library or code page 936 cannot read).
+    const QString gb2022 = QString::fromUcs4(U"\U00020087\uFE10\u9FB4");
+    QTest::newRow("GB18030 characters of the 2022 edition's two-byte codes")
+        << QByteArray("GB18030") << gb2022 << QByteArray("\xFE\x51\xA6\xD9\xFE\x59");
+    QTest::newRow("GB2312 locale, characters of the 2022 edition's two-byte codes")
+        << QByteArray("GB2312") << gb2022 << QByteArray("\xFE\x51\xA6\xD9\xFE\x59");
+    // The private-use characters those codes had in the 2005 edition stay in its codes (Python's
+    // GB18030 codec, which follows that edition, writes the same); the C library writes none.
+    QTest::newRow("GB18030 private-use characters of the 2005 edition")
+        << QByteArray("GB18030") << QStringLiteral("\uE816\uE78D") << QByteArray("\xFE\x51\xA6\xD9");
+    QTest::newRow("EUC-JP wave dash and minus as the C library writes them")
+        << QByteArray("EUC-JP") << QStringLiteral("\u301C\u2212") << QByteArray("\xA1\xC1\xA1\xDD");
+    QTest::newRow("EUC-JP JIS X 0212 character in its own code")
+        << QByteArray("EUC-JP") << QStringLiteral("\u4E28") << QByteArray("\x8F\xB0\xA9");
+    QTest::newRow("Shift_JIS yen sign")
+        << QByteArray("SHIFT_JIS") << QStringLiteral("¥") << QByteArray("\x5C");
     QTest::newRow("GB18030 lone surrogate as the replacement character")
         << QByteArray("GB18030") << QStringLiteral("a") + QChar(0xDC00) << QByteArray("a\x84\x31\xA4\x37");
 }

@@ -16,6 +16,7 @@ using Check = std::function<QString(const QByteArray&)>;
 const QList<QPair<QString, Check>>& Targets() {
     static const QList<QPair<QString, Check>> targets = {
         {QStringLiteral("SplitDecoding"), fuzzing::CheckSplitDecoding},
+        {QStringLiteral("ValidText"), fuzzing::CheckValidText},
         {QStringLiteral("LastLine"), fuzzing::CheckLastLine},
         {QStringLiteral("StrToInt"), fuzzing::CheckStrToInt},
     };

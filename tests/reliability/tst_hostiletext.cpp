@@ -2,6 +2,7 @@
 // cut short, nothing is read as markup or as a format, and nothing crashes.
 
 #include "BoxRecorder.h"
+#include "CLibraryText.h"
 #include "ClientWindows.h"
 #include "PosixPeer.h"
 #include "ProcessProbes.h"
@@ -19,7 +20,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QStringDecoder>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -155,14 +155,23 @@ void tst_HostileText::shownAsPlainTextInBothLogs_data() {
     QTest::newRow("code page 936 text under a GB2312 locale")
         << QByteArray("GB2312") << same("\xD6\xEC\xE9\x46\xBB\xF9 \x86\xB4 \x88\xD2") << shown("朱镕基 喆 堃")
         << QString();
+    // A start of a character that the next byte cannot continue, in two reads and in one: one
+    // U+FFFD, and the bytes after it as they are.
+    QTest::newRow("EUC-JP start cut short by the next read")
+        << QByteArray("EUC-JP") << QList<QByteArray>{"x\x8F\xA3", "q"}
+        << QStringList{"x", QStringLiteral("\uFFFDq")} << QString();
+    QTest::newRow("Big5 start cut short by SUB")
+        << QByteArray("BIG5") << same("x\xA4\x1Aq") << shown(QStringLiteral("x\uFFFD\x1Aq")) << QString();
+    QTest::newRow("GB18030 character of its 2022 edition")
+        << QByteArray("GB18030") << same("\xFE\x51") << shown(QString::fromUcs4(U"\U00020087")) << QString();
     QTest::newRow("character cut by the close")
         << QByteArray("GB18030") << same("ab\xd6") << shown("ab") << QString(QChar::ReplacementCharacter);
     QTest::newRow("CR LF and a lone CR break lines")
         << QByteArray("UTF-8") << same("one\r\ntwo\rthree\r\n") << shown(QStringLiteral("one\ntwo\nthree\n"))
         << QString();
     const QByteArray random = RandomBytes(4096);
-    // The log shows CR LF and CR as line breaks, as LF.
-    QString randomShown = QStringDecoder(QStringConverter::Utf8).decode(random);
+    // As the C library reads the bytes; the log shows CR LF and CR as line breaks, as LF.
+    QString randomShown = fuzzing::CLibraryText("UTF-8", random);
     randomShown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     QTest::newRow("random binary") << QByteArray("UTF-8") << QList<QByteArray>{random} << shown(randomShown)
                                    << QString();
