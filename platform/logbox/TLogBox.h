@@ -93,6 +93,7 @@ private:
     static constexpr int kWrapRestMs = 100;
     static constexpr int kMargin = 2;
 
+    void KeepPlacesInRange();
     void ScheduleRefresh();
     void Refresh();
     void ResetLayouts();
