@@ -561,7 +561,6 @@ private:
             return {};
         const QImage image = shown_.box.viewport()->grab().toImage();
         const QRgb base = shown_.box.palette().color(QPalette::Base).rgb();
-        const auto selection = model_.Selection();
         for (const Row& row : rows) {
             const LogModel::Line line = model_.LineAt(row.unit.start);
             // The last row may be cut off at the bottom of the view.
@@ -569,10 +568,10 @@ private:
             if (shown_.box.EntryDescriptionAt(inRow) != line.sender)
                 return QStringLiteral("row %1 tells \"%2\", not \"%3\"")
                     .arg(Shown(row.unit), shown_.box.EntryDescriptionAt(inRow), line.sender);
-            // A selected blank at a row's end may paint past the text; such rows are not looked at.
-            if (selection && selection->first < row.unit.end && row.unit.start < selection->second)
-                continue;
-            const bool tinted = image.pixel(image.width() - 1, inRow.y()) != base;
+            // The tint fills the row's band from edge to edge. Ink may reach one edge (a glyph wider than
+            // a narrow box, a selected blank hanging past the end), hardly both.
+            const bool tinted =
+                image.pixel(0, inRow.y()) != base && image.pixel(image.width() - 1, inRow.y()) != base;
             if (tinted != (!marked_.isEmpty() && line.sender == marked_))
                 return QStringLiteral("row %1 of \"%2\" is %3 while \"%4\" is marked")
                     .arg(Shown(row.unit), line.sender, tinted ? "tinted" : "plain", marked_);
