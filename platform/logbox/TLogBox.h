@@ -135,6 +135,7 @@ private:
     LogLines lines_;
     LogRows rows_{lines_};
     LogAnnouncer announcer_{this, lines_};
+    // top_, anchor_ and cursor_ name kept lines only: KeepPlacesInRange() moves them as lines go.
     LogRow top_;
     bool following_ = true;
     bool appended_ = false; // since the last refresh
