@@ -48,6 +48,15 @@ int Setting(const char* name, int fallback) {
     return valid && value > 0 ? value : fallback;
 }
 
+// Control characters as escapes, so that a step's text prints whole on one line.
+QString Visible(QString text) {
+    for (qsizetype at = text.size() - 1; at >= 0; --at) {
+        if (text[at].unicode() < 0x20)
+            text.replace(at, 1, QStringLiteral("\\x%1").arg(text[at].unicode(), 2, 16, QChar(u'0')));
+    }
+    return text;
+}
+
 int StepsPerSeed() {
     bool valid = false;
     const double scale = qEnvironmentVariable("LINECHAT_RELIABILITY_SCALE").toDouble(&valid);
@@ -251,9 +260,7 @@ private:
         const std::optional<Top> before = TopRead();
         listener_.caret.reset();
         const QString done = (this->*chosen->action)();
-        trail_.append(done.section(QStringLiteral(" → "), 0, 0)
-                          .replace(u'\n', QStringLiteral("\\n"))
-                          .replace(u'\r', QStringLiteral("\\r")));
+        trail_.append(Visible(done.section(QStringLiteral(" → "), 0, 0)));
         if (trail_.size() > 25)
             trail_.removeFirst();
         if (const QString fault = done.section(QStringLiteral(" → "), 1); !fault.isEmpty())
@@ -464,12 +471,17 @@ private:
     }
 
     QString CheckSelection() {
-        if (shown_.box.SelectedText() != model_.SelectedText())
-            return QStringLiteral("selects \"%1\", not \"%2\"")
-                .arg(shown_.box.SelectedText().left(60), model_.SelectedText().left(60));
         int start = 0, end = 0;
         Reader()->selection(0, &start, &end);
         const auto expected = model_.Selection().value_or(std::pair<qsizetype, qsizetype>(0, 0));
+        if (shown_.box.SelectedText() != model_.SelectedText())
+            return QStringLiteral("selects %1 to %2, \"%3\", not %4 to %5, \"%6\"")
+                .arg(start)
+                .arg(end)
+                .arg(shown_.box.SelectedText().left(60))
+                .arg(expected.first)
+                .arg(expected.second)
+                .arg(model_.SelectedText().left(60));
         if (start != expected.first || end != expected.second)
             return QStringLiteral("tells a screen reader the selection is %1 to %2, not %3 to %4")
                 .arg(start)
