@@ -2,6 +2,7 @@
 
 #include "TLogBox.h"
 
+#include <QTextBoundaryFinder>
 #include <algorithm>
 
 namespace platform {
@@ -15,35 +16,29 @@ QAccessibleInterface* CreateForLogBox(const QString& className, QObject* object)
     return new LogAccessible(static_cast<TLogBox*>(object));
 }
 
-// One line of the log on its own, so that characters, words and sentences are found in it with
-// Qt's own rules without copying the whole log for every question.
-class ParagraphText : public QAccessibleTextInterface {
-public:
-    explicit ParagraphText(QString text)
-        : text_(std::move(text)) {}
-
-    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    QString text(int startOffset, int endOffset) const override {
-        return text_.mid(startOffset, endOffset - startOffset);
+QTextBoundaryFinder::BoundaryType FinderType(QAccessible::TextBoundaryType boundaryType) {
+    switch (boundaryType) {
+    case QAccessible::WordBoundary:
+        return QTextBoundaryFinder::Word;
+    case QAccessible::SentenceBoundary:
+        return QTextBoundaryFinder::Sentence;
+    default:
+        return QTextBoundaryFinder::Grapheme;
     }
-    int characterCount() const override { return int(text_.size()); }
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int, int* startOffset, int* endOffset) const override {
-        *startOffset = *endOffset = 0;
-        return {};
-    }
+}
 
-private:
-    QString text_;
-};
+// The character, word or sentence of a paragraph that holds the character at `at`, by the Unicode
+// rules: from the boundary at or before it to the next one after it. Each step of the finder moves
+// the position on, and the paragraph's end is a boundary, so this always ends.
+std::pair<qsizetype, qsizetype> UnitAround(const QString& paragraph, qsizetype at,
+                                           QTextBoundaryFinder::BoundaryType type) {
+    QTextBoundaryFinder finder(type, paragraph);
+    finder.setPosition(at);
+    const qsizetype start = finder.isAtBoundary() ? at : qMax<qsizetype>(0, finder.toPreviousBoundary());
+    finder.setPosition(at);
+    const qsizetype end = finder.toNextBoundary();
+    return {start, end > at ? end : paragraph.size()};
+}
 
 } // namespace
 
@@ -149,18 +144,24 @@ QString LogAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryTyp
 QString LogAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                                        int* startOffset, int* endOffset) const {
     textAtOffset(offset, boundaryType, startOffset, endOffset);
-    if (*endOffset >= characterCount() || *endOffset <= offset)
+    // An empty unit is past the text or outside it: nothing comes after it.
+    if (*endOffset >= characterCount() || *endOffset <= *startOffset)
         return Range(characterCount(), characterCount(), startOffset, endOffset);
     return textAtOffset(*endOffset, boundaryType, startOffset, endOffset);
 }
 
+// Every unit is answered here: Qt's own answer for words and sentences never returns at the start of
+// a paragraph that does not begin with a word, nor at a paragraph's end. Past the text's last line
+// break, as in a text box that ends in one, there is an empty line.
 QString LogAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
                                     int* endOffset) const {
     const int count = characterCount();
-    if (offset == -2) // the caret
+    if (offset == kCaretOffset)
         offset = cursorPosition();
-    if (offset < 0 || offset > count || count == 0)
+    if (offset < 0 || offset > count)
         return Range(0, 0, startOffset, endOffset);
+    if (offset == count && boundaryType != QAccessible::NoBoundary)
+        return Range(count, count, startOffset, endOffset);
     switch (boundaryType) {
     case QAccessible::LineBoundary:
         return RowText(offset, startOffset, endOffset);
@@ -216,17 +217,19 @@ QString LogAccessible::RowText(qsizetype offset, int* startOffset, int* endOffse
     return Range(start, end, startOffset, endOffset);
 }
 
+// The unit of the line that holds the offset, its line break included: no unit spans a break.
 QString LogAccessible::InParagraph(qsizetype offset, QAccessible::TextBoundaryType boundaryType,
                                    int* startOffset, int* endOffset) const {
     const LogLines& lines = Box()->lines_;
     const LogPosition position = lines.PositionAt(offset);
-    const qsizetype paragraphStart = lines.OffsetOf({position.line, 0});
-    const ParagraphText paragraph(lines.Line(position.line) + u'\n');
-    QString found =
-        paragraph.textAtOffset(int(offset - paragraphStart), boundaryType, startOffset, endOffset);
-    *startOffset += int(paragraphStart);
-    *endOffset += int(paragraphStart);
-    return found;
+    const qsizetype paragraphStart = offset - position.offset;
+    const QString paragraph = lines.Line(position.line) + u'\n';
+    const auto [start, end] = boundaryType == QAccessible::ParagraphBoundary
+                                  ? std::pair<qsizetype, qsizetype>(0, paragraph.size())
+                                  : UnitAround(paragraph, position.offset, FinderType(boundaryType));
+    *startOffset = int(paragraphStart + start);
+    *endOffset = int(paragraphStart + end);
+    return paragraph.mid(start, end - start);
 }
 
 } // namespace platform

@@ -44,6 +44,9 @@ public:
     QString attributes(int offset, int* startOffset, int* endOffset) const override;
 
 private:
+    // The offset that stands for the caret, as the platform's bridge passes it.
+    static constexpr int kCaretOffset = -2;
+
     TLogBox* Box() const;
     QString Range(qsizetype start, qsizetype end, int* startOffset, int* endOffset) const;
     QString RowText(qsizetype offset, int* startOffset, int* endOffset) const;

@@ -13,13 +13,28 @@ LogAnnouncer::LogAnnouncer(QObject* box, LogLines& lines, Tell tell)
     , toldEnd_(lines.EndLine())
     , toldMarker_(lines.HasMarker()) {}
 
+namespace {
+
+LogAnnouncer::Tell& Recorder() {
+    static LogAnnouncer::Tell recorder;
+    return recorder;
+}
+
+} // namespace
+
+void LogAnnouncer::SetRecorder(Tell recorder) {
+    Recorder() = std::move(recorder);
+}
+
 bool LogAnnouncer::Listening() const {
-    return tell_ ? true : QAccessible::isActive();
+    return tell_ || Recorder() ? true : QAccessible::isActive();
 }
 
 void LogAnnouncer::Send(QAccessibleEvent& event) {
     if (tell_)
         tell_(event);
+    else if (Recorder())
+        Recorder()(event);
     else
         QAccessible::updateAccessibility(&event);
 }

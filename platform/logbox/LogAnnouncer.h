@@ -25,6 +25,10 @@ public:
 
     LogAnnouncer(QObject* box, LogLines& lines, Tell tell = {});
 
+    // While set, the events of every announcer made without a Tell of its own go here instead of
+    // to the accessibility framework: for tests, whose platform has no screen reader to listen.
+    static void SetRecorder(Tell recorder);
+
     // Tells what changed since the last call.
     void Announce();
     // Tells that all text goes; to be called just before the lines are cleared.

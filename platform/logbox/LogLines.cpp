@@ -77,9 +77,9 @@ void LogLines::Clear() {
     senders_.Clear();
 }
 
-void LogLines::SetMaxBytes(qint64 maxBytes) {
+bool LogLines::SetMaxBytes(qint64 maxBytes) {
     maxBytes_ = maxBytes;
-    DropOldest();
+    return DropOldest();
 }
 
 void LogLines::Push(QString line, bool startsEntry, Stamp stamp) {
@@ -132,6 +132,10 @@ bool LogLines::DropOldest() {
     return true;
 }
 
+void LogLines::NoSuchLine(qint64 id) const {
+    qFatal("log line %lld asked for, but only lines %lld to %lld are kept", id, FirstLine(), EndLine() - 1);
+}
+
 QString LogLines::LinesText(qint64 from, qint64 to) const {
     from = qMax(from, FirstLine());
     to = qMin(to, EndLine());
@@ -151,7 +155,7 @@ LogPosition LogLines::End() const {
 }
 
 LogPosition LogLines::Clamped(LogPosition position) const {
-    if (position < Start())
+    if (lines_.empty() || position < Start())
         return Start();
     if (End() < position)
         return End();

@@ -52,7 +52,8 @@ public:
     // within the bound.
     bool Append(const QString& text, const LogEntryFacts& facts = {});
     void Clear();
-    void SetMaxBytes(qint64 maxBytes);
+    // Returns whether older lines were dropped to come within the new bound.
+    bool SetMaxBytes(qint64 maxBytes);
 
     // Line ids run from FirstLine() to EndLine() - 1.
     qint64 FirstLine() const { return base_; }
@@ -113,7 +114,14 @@ private:
     static qsizetype UnitsIn(qsizetype size) {
         return qMax<qsizetype>(1, (size + kScrollUnitLength - 1) / kScrollUnitLength);
     }
-    const LineRecord& At(qint64 id) const { return lines_[std::size_t(id - base_)]; }
+    // A line id kept past its line's drop must never read freed memory: asking for a line that is
+    // not kept ends the program with a message instead, in every build.
+    const LineRecord& At(qint64 id) const {
+        if (id < base_ || id >= EndLine()) [[unlikely]]
+            NoSuchLine(id);
+        return lines_[std::size_t(id - base_)];
+    }
+    [[noreturn]] void NoSuchLine(qint64 id) const;
     Stamp StampOf(const LogEntryFacts& facts);
     void Push(QString line, bool startsEntry, Stamp stamp);
     void PopFront();

@@ -45,7 +45,8 @@ void TLogBox::AppendLine(const QString& text) {
 }
 
 void TLogBox::AppendLine(const QString& text, const LogEntryFacts& facts) {
-    lines_.Append(text, facts);
+    if (lines_.Append(text, facts))
+        KeepPlacesInRange();
     appended_ = true;
     ScheduleRefresh();
 }
@@ -53,8 +54,7 @@ void TLogBox::AppendLine(const QString& text, const LogEntryFacts& facts) {
 void TLogBox::Clear() {
     announcer_.AnnounceClearing();
     lines_.Clear();
-    top_ = {lines_.FirstLine(), 0};
-    anchor_ = cursor_ = lines_.Start();
+    KeepPlacesInRange();
     caretPlaced_ = false;
     following_ = true;
     ScheduleRefresh();
@@ -78,8 +78,25 @@ void TLogBox::Flush() {
 }
 
 void TLogBox::SetMaxBytes(qint64 maxBytes) {
-    lines_.SetMaxBytes(maxBytes);
+    if (lines_.SetMaxBytes(maxBytes))
+        KeepPlacesInRange();
     ScheduleRefresh();
+}
+
+// The one place where what the box keeps of its lines (the top row in view, which the background
+// wrap also starts from, the selection and the caret) follows the lines that went: at once, after
+// the bound dropped lines or the box was cleared, before a frame, a slice of the wrap or a screen
+// reader reads it. A marker takes the id of the last line dropped, and clearing keeps no line, so
+// every id up to the first one kept named text that went: a place there moves to the text's start.
+void TLogBox::KeepPlacesInRange() {
+    const LogPosition start = lines_.Start();
+    const auto kept = [&start](LogPosition place) { return place.line <= start.line ? start : place; };
+    anchor_ = kept(anchor_);
+    cursor_ = kept(cursor_);
+    if (top_.line <= start.line)
+        top_ = {start.line, start.offset};
+    if (lines_.LineCount() == 0)
+        wrapTimer_.stop();
 }
 
 bool TLogBox::IsFollowingNewest() const {

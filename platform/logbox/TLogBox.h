@@ -93,6 +93,7 @@ private:
     static constexpr int kWrapRestMs = 100;
     static constexpr int kMargin = 2;
 
+    void KeepPlacesInRange();
     void ScheduleRefresh();
     void Refresh();
     void ResetLayouts();
@@ -134,6 +135,7 @@ private:
     LogLines lines_;
     LogRows rows_{lines_};
     LogAnnouncer announcer_{this, lines_};
+    // top_, anchor_ and cursor_ name kept lines only: KeepPlacesInRange() moves them as lines go.
     LogRow top_;
     bool following_ = true;
     bool appended_ = false; // since the last refresh

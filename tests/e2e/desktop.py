@@ -408,3 +408,10 @@ class Desktop:
     def accessible(self, application):
         """The accessible objects of a running program, in tree order: role, name, text, states."""
         return self._read_tree(application)
+
+    def text_at(self, application, object_name, offset, boundary):
+        """[text, start, end] of the unit (char, word, sentence, line) at the offset of a text object,
+        asked as a screen reader asks it. A program that never answers fails the step."""
+        argv = [SYSTEM_PYTHON, str(SCREEN_READER), "--ask", application, object_name, str(offset), boundary]
+        result = subprocess.run(argv, env=self.tool_env, capture_output=True, timeout=STEP_TIMEOUT, check=True)
+        return json.loads(result.stdout)

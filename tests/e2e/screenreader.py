@@ -5,6 +5,10 @@ registry answers. Each object is listed in tree order with its depth, role, name
 offset (for objects that carry text), whether it is enabled and focusable, and its top left corner
 within its window.
 
+Usage: screenreader.py --ask application-name object-name offset boundary. Asks the text object of
+that name what a screen reader asks when it reads by units: the text at the offset by character,
+word, sentence or line (boundary: char, word, sentence or line); prints [text, start, end].
+
 Usage: screenreader.py --watch application-name. Prints {"ready": true} once it listens, then one
 line of JSON for each text a screen reader hears inserted into an object of that program (what
 Orca speaks for a log that grows): role, name, position and the text. It runs until it is killed.
@@ -69,9 +73,41 @@ def watch(wanted):
     pyatspi.Registry.start()
 
 
+BOUNDARIES = {
+    "char": pyatspi.TEXT_BOUNDARY_CHAR,
+    "word": pyatspi.TEXT_BOUNDARY_WORD_START,
+    "sentence": pyatspi.TEXT_BOUNDARY_SENTENCE_START,
+    "line": pyatspi.TEXT_BOUNDARY_LINE_START,
+}
+
+
+def find(accessible, role, name):
+    if accessible.getRoleName() == role and accessible.name == name:
+        return accessible
+    for child in accessible:
+        found = find(child, role, name) if child is not None else None
+        if found is not None:
+            return found
+    return None
+
+
+def ask(wanted, object_name, offset, boundary):
+    for application in pyatspi.Registry.getDesktop(0):
+        if application is not None and application.name == wanted:
+            found = find(application, "text", object_name)
+            if found is not None:
+                text, start, end = found.queryText().getTextAtOffset(offset, BOUNDARIES[boundary])
+                json.dump([text, start, end], sys.stdout, ensure_ascii=False)
+                return
+    sys.exit(f"no text object {object_name!r} in {wanted!r}")
+
+
 def main():
     if len(sys.argv) > 2 and sys.argv[1] == "--watch":
         watch(sys.argv[2])
+        return
+    if len(sys.argv) == 6 and sys.argv[1] == "--ask":
+        ask(sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5])
         return
     desktop = pyatspi.Registry.getDesktop(0)
     wanted = sys.argv[1] if len(sys.argv) > 1 else None

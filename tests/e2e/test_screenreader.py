@@ -33,6 +33,31 @@ class ScreenReaderTest(DesktopCase):
         # A copy gives the text as it came, its line breaks as LF, with no indent.
         self.assertEqual(server.copy_log(), "\n".join(lines))
 
+    def test_server_answers_questions_by_word_and_sentence(self):
+        server = Server.start(self.desktop)
+        port = server.listen()
+        peer = self.peer(port)
+        server.wait_clients(["Client Socket1"])
+        peer.send("hello world. Next one".encode("utf-8"))
+        lines = ["收到信息：hello world. Next one"]
+        server.wait_log(lines)
+        log = server.log_object()
+        caret, end = log["caret"], len(log["text"])
+
+        # What a screen reader asks as the user moves by word from the caret: it sits at the start
+        # of the newest entry, which begins with no word. Each Chinese character is a word of its own.
+        self.assertEqual(server.log_unit(caret, "word"), ["收", caret, caret + 1])
+        self.assertEqual(server.log_unit(caret + 5, "word"), ["hello", caret + 5, caret + 10])
+        self.assertEqual(server.log_unit(caret, "sentence"), ["收到信息：hello world. ", caret, caret + 18])
+        self.assertEqual(server.log_unit(caret + 18, "sentence"), ["Next one\n", caret + 18, end])
+        # After the last line break: an empty line.
+        self.assertEqual(server.log_unit(end, "sentence"), ["", end, end])
+        self.assertEqual(server.log_unit(end, "word"), ["", end, end])
+
+        # The program still works: the next line arrives.
+        peer.send(b"more")
+        server.wait_log(lines + ["收到信息：more"])
+
     def test_client_log_read_and_arrivals_heard(self):
         heard = Announcements(self.desktop, "client")
         listener = Listener()

@@ -89,6 +89,10 @@ class ProgramWindow:
                 return o
         return None
 
+    def log_unit(self, offset, boundary):
+        """[text, start, end] of the log's unit (char, word, sentence, line) at the offset."""
+        return self.desktop.text_at(self.program.name, self.LOG_NAME, offset, boundary)
+
     def log(self):
         """The log's text as a screen reader reads it: each line followed by a line break."""
         found = self.log_object()

@@ -5,9 +5,12 @@
 #include "LogLines.h"
 #include "ShownLogBox.h"
 #include "TApplication.h"
+#include "TextUnitOracle.h"
+#include "Watchdog.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
+#include <climits>
 #include <functional>
 
 using platform::LogAnnouncer;
@@ -51,6 +54,8 @@ private slots:
     void textWithCaretOnNewestLine_data();
     void textWithCaretOnNewestLine();
     void unitsAroundAnOffset();
+    void unitsAtEveryOffset_data();
+    void unitsAtEveryOffset();
     void selectionBothWays();
     void placesOnScreen();
     void eventsRebuildTheText_data();
@@ -123,6 +128,107 @@ void tst_LogAccess::unitsAroundAnOffset() {
     QCOMPARE(text->textAfterOffset(0, QAccessible::LineBoundary, &start, &end),
              QStringLiteral("hello world ") + emoji + u'\n');
     QCOMPARE(text->textAtOffset(0, QAccessible::NoBoundary, &start, &end), shown.box.Text());
+}
+
+// Every question a screen reader may ask, at every offset of lines of every shape: each is
+// answered, at once, with the unit the Unicode rules give for the whole text. The line the box
+// shows is a row: it holds the offset and lies within its line. After the last line break there is
+// nothing: an empty unit at the end. Offsets outside the text get an empty unit.
+void tst_LogAccess::unitsAtEveryOffset_data() {
+    QTest::addColumn<QStringList>("appends");
+    QTest::addColumn<qint64>("maxBytes");
+
+    const qint64 unbounded = LogLines::kDefaultMaxBytes;
+    QTest::newRow("received entry") << QStringList{QStringLiteral(
+                                           "收到信息：你好，世界。Hello there. How are you?")}
+                                    << unbounded;
+    QTest::newRow("sent entry after an empty line")
+        << QStringList{"", QStringLiteral("发送信息：ok")} << unbounded;
+    QTest::newRow("starts with a blank") << QStringList{"  two blanks", " one"} << unbounded;
+    QTest::newRow("starts with punctuation")
+        << QStringList{QStringLiteral("，你好。"), "...ok!", QStringLiteral("“引号”")} << unbounded;
+    QTest::newRow("Chinese sentences")
+        << QStringList{QStringLiteral("中文句子。第二句！第三句？")} << unbounded;
+    QTest::newRow("sentences to the line's end") << QStringList{"One. Two!  ", "end.", "?"} << unbounded;
+    QTest::newRow("pairs and marks") << QStringList{QStringLiteral("😀e\u0301 x😀"), QStringLiteral("\u0301a")}
+                                     << unbounded;
+    QTest::newRow("line breaks inside") << QStringList{"a\r\nb\rc\n", "\n"} << unbounded;
+    QTest::newRow("a row of its own per word")
+        << QStringList{QStringLiteral("收到信息：") + QString(120, u'w') + " word. " + QString(90, u'v')}
+        << unbounded;
+    const qint64 twoLines = 2 * (24 * 2 + LogLines::kLineBytes);
+    QTest::newRow("the marker line") << QStringList{"dropped one", "dropped two",
+                                                    QStringLiteral("收到信息：kept")}
+                                     << twoLines;
+    QTest::newRow("nothing") << QStringList() << unbounded;
+}
+
+void tst_LogAccess::unitsAtEveryOffset() {
+    QFETCH(QStringList, appends);
+    QFETCH(qint64, maxBytes);
+
+    ShownLogBox shown;
+    QVERIFY(shown.ready);
+    shown.box.SetMaxBytes(maxBytes);
+    for (const QString& append : appends)
+        shown.box.AppendLine(append);
+    shown.box.Flush();
+    QAccessibleTextInterface* text = shown.Accessible();
+    const QString all = shown.box.Text();
+    const int count = int(all.size());
+    testsupport::Watchdog watchdog;
+    const auto ask = [&](auto question, int offset, QAccessible::TextBoundaryType type, const char* how) {
+        TextUnit unit;
+        const QString what =
+            QStringLiteral("%1 %2 at %3 of %4").arg(how, BoundaryName(type)).arg(offset).arg(count);
+        unit.text =
+            watchdog.Watch(what, [&] { return (text->*question)(offset, type, &unit.start, &unit.end); });
+        return std::pair(unit, what);
+    };
+    using Question =
+        QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int*, int*) const;
+    const Question at = &QAccessibleTextInterface::textAtOffset;
+    const Question before = &QAccessibleTextInterface::textBeforeOffset;
+    const Question after = &QAccessibleTextInterface::textAfterOffset;
+
+    const auto types = {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+                        QAccessible::ParagraphBoundary, QAccessible::LineBoundary};
+    for (const auto type : types) {
+        for (int offset = 0; offset < count; ++offset) {
+            const auto [unit, what] = ask(at, offset, type, "at");
+            const TextUnit paragraph = UnitOf(all, offset, QAccessible::ParagraphBoundary);
+            if (type == QAccessible::LineBoundary) {
+                QVERIFY2(unit.start <= offset && offset < unit.end && paragraph.start <= unit.start &&
+                             unit.end <= paragraph.end && unit == SpanOf(all, unit.start, unit.end),
+                         qPrintable(what + ": " + Shown(unit)));
+            } else {
+                const TextUnit expected = UnitOf(all, offset, type);
+                QVERIFY2(unit == expected,
+                         qPrintable(what + ": " + Shown(unit) + ", not " + Shown(expected)));
+            }
+            const auto [previous, whatBefore] = ask(before, offset, type, "before");
+            const TextUnit expectedBefore =
+                unit.start == 0 ? TextUnit{} : ask(at, unit.start - 1, type, "at").first;
+            QVERIFY2(previous == expectedBefore, qPrintable(whatBefore + ": " + Shown(previous)));
+            const auto [next, whatAfter] = ask(after, offset, type, "after");
+            const TextUnit expectedAfter =
+                unit.end >= count ? TextUnit{{}, count, count} : ask(at, unit.end, type, "at").first;
+            QVERIFY2(next == expectedAfter, qPrintable(whatAfter + ": " + Shown(next)));
+        }
+    }
+    for (const auto type : types) {
+        // After the last line break, an empty last line; before the text and past it, nothing.
+        QCOMPARE(ask(at, count, type, "at").first, (TextUnit{{}, count, count}));
+        if (count > 0)
+            QCOMPARE(ask(before, count, type, "before").first, ask(at, count - 1, type, "at").first);
+        for (const int outside : {-1, -3, count + 1, INT_MAX, INT_MIN}) {
+            const auto [unit, what] = ask(at, outside, type, "at");
+            QVERIFY2(unit.text.isEmpty() && unit.start == unit.end, qPrintable(what));
+            QVERIFY(ask(before, outside, type, "before").first.text.isEmpty());
+            QVERIFY(ask(after, outside, type, "after").first.text.isEmpty());
+        }
+        QCOMPARE(ask(at, -2, type, "at caret").first, ask(at, text->cursorPosition(), type, "at").first);
+    }
 }
 
 void tst_LogAccess::selectionBothWays() {

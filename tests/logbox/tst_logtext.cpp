@@ -82,12 +82,15 @@ void tst_LogText::appendedTextIsKeptExactly() {
 
 void tst_LogText::clearEmptiesAndAppendsStartAfresh() {
     TLogBox box;
+    QCOMPARE(box.SelectedText(), QString()); // nothing is there to select yet
     box.SetMaxBytes(40);
     for (int i = 0; i < 10; ++i)
         box.AppendLine(QStringLiteral("line%1").arg(i));
+    box.SelectAll();
     box.Clear();
     QCOMPARE(box.Text(), QString());
     QCOMPARE(box.Length(), 0);
+    QCOMPARE(box.SelectedText(), QString());
     box.AppendLine("again");
     QCOMPARE(box.Text(), "again\n");
 }

@@ -33,6 +33,7 @@ private slots:
     void appendsInOnePassRepaintOnce();
     void followsNewestUnlessScrolledUp_data();
     void followsNewestUnlessScrolledUp();
+    void scrolledUpViewSurvivesDroppedLines_data();
     void scrolledUpViewSurvivesDroppedLines();
     void longTextWithoutBlanksShows_data();
     void longTextWithoutBlanksShows();
@@ -117,18 +118,29 @@ void tst_LogView::followsNewestUnlessScrolledUp() {
     QVERIFY(shown.box.IsFollowingNewest());
 }
 
+void tst_LogView::scrolledUpViewSurvivesDroppedLines_data() {
+    QTest::addColumn<QString>("top");
+    QTest::newRow("short lines") << QStringLiteral("line top");
+    // Its rows are found in the background, a slice at a time, while the view shows it.
+    QTest::newRow("a long line without blanks") << QStringLiteral("收到信息：") + QString(200000, u'x');
+}
+
+// The user reads from the top while the bound drops the lines there; the drop comes between two
+// frames, while the background wrap of the top line is under way.
 void tst_LogView::scrolledUpViewSurvivesDroppedLines() {
+    QFETCH(QString, top);
     ShownLogBox shown;
     QVERIFY(shown.ready);
-    shown.box.SetMaxBytes(4000);
+    shown.box.AppendLine(top);
     shown.AppendNumbered(100);
     shown.box.Flush();
     QTest::keyClick(&shown.box, Qt::Key_Home, Qt::ControlModifier);
     QCOMPARE(shown.Bar()->value(), 0);
     QVERIFY(!shown.box.IsFollowingNewest());
 
+    shown.box.SetMaxBytes(4000);
     shown.AppendNumbered(1000, QStringLiteral("flood "));
-    shown.box.Flush();
+    QTest::qWait(100);                 // the background wrap's slices and a frame run
     QCOMPARE(shown.Bar()->value(), 0); // the top is now the marker line
     QVERIFY(shown.box.Text().startsWith(kMarker + u'\n'));
     QVERIFY(shown.box.Text().endsWith("flood 999\n"));
