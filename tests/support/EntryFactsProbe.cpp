@@ -27,8 +27,8 @@ double Luminance(QRgb colour) {
 }
 
 double Contrast(QRgb one, QRgb other) {
-    const auto [dark, light] = std::minmax(Luminance(one), Luminance(other));
-    return (light + 0.05) / (dark + 0.05);
+    const double first = Luminance(one), second = Luminance(other);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
 }
 
 // The pixel of the band that stands out most from the background: the text's full ink.
@@ -43,6 +43,18 @@ std::optional<QRgb> InkOf(const QImage& image, const EntryFactsProbe::Band& band
             }
     return ink;
 }
+
+// How much of a pixel the ink covers, 0 to 1, on a background: where it lies between the two by
+// the mean of its channels, as text is blended.
+double Coverage(QRgb pixel, QRgb background, QRgb ink) {
+    const auto mean = [](QRgb colour) { return (qRed(colour) + qGreen(colour) + qBlue(colour)) / 3.0; };
+    return (mean(background) - mean(pixel)) / (mean(background) - mean(ink));
+}
+
+// A pixel the glyph covers at least this much is glyph; the mark may change its coverage by as much
+// as the blend's rounding and hinting allow, no more.
+constexpr double kGlyphCoverage = 0.5;
+constexpr double kCoverageSlack = 0.2;
 
 QString Hex(QRgb colour) {
     return QColor(colour).name();
@@ -118,15 +130,16 @@ QStringList EntryFactsProbe::MarkSpoils(platform::TLogBox* log, const std::vecto
                                       .arg(contrast, 0, 'f', 2));
         int inked = 0, changed = 0;
         for (int y = band.top; y < band.top + band.height; ++y)
-            for (int x = 0; x < plain.width(); ++x)
-                if (plain.pixel(x, y) == *ink) {
-                    ++inked;
-                    changed += marked.pixel(x, y) != *ink;
-                }
+            for (int x = 0; x < plain.width(); ++x) {
+                const double covered = Coverage(plain.pixel(x, y), background, *ink);
+                if (covered < kGlyphCoverage)
+                    continue;
+                ++inked;
+                changed += std::abs(Coverage(marked.pixel(x, y), mark, *ink) - covered) > kCoverageSlack;
+            }
         if (changed > 0)
             spoils.append(
-                where +
-                QStringLiteral("the mark changed %1 of the %2 pixels of full ink").arg(changed).arg(inked));
+                where + QStringLiteral("the mark changed %1 of the %2 glyph pixels").arg(changed).arg(inked));
     }
     return spoils;
 }
