@@ -33,7 +33,7 @@ void FairnessLedger::Served(const void* connection, std::uint64_t chatRead) {
     if (ioctl(chatDescriptor_, FIONREAD, &unread) != 0)
         unread = 0;
     const std::uint64_t arrived = chatRead + std::uint64_t(unread);
-    if (arrived_.empty() || arrived > arrived_.back().bytes)
+    if (arrived > (arrived_.empty() ? 0 : arrived_.back().bytes))
         arrived_.push_back({arrived, pass});
 }
 

@@ -289,7 +289,9 @@ void tst_SocketLoad::floodBesideChat() {
     testsupport::BoxRecorder boxes;
     platform::TServerSocket server;
     constexpr int kFlooders = 20;
-    constexpr std::uint64_t kChatPasses = 2; // the pass it arrived in may have been full already
+    // Seen in one pass, the chat's bytes are reported last in the next, which may fill before it
+    // gets to them, and are read first in the one after.
+    constexpr std::uint64_t kChatPasses = 2;
     constexpr qint64 kBlockBytes = 1024 * 1024;
     const qint64 floodBytesEach = std::max(1, Scaled(256) / kFlooders) * kBlockBytes;
     const qint64 floodBytes = floodBytesEach * kFlooders;
