@@ -6,16 +6,28 @@ scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
+# A skipped test fails the run, unless README.md lists its reason under "Skipped tests". ctest
+# counts a Qt Test whose cases were skipped as passed, so every test's whole output goes to the
+# report, where check-skips.py finds the skips inside.
+run_tests() {
+    local build=$1
+    shift
+    local report=$PWD/$build/ctest-report.xml
+    ctest --test-dir "$build" --no-tests=error --output-on-failure -j"$jobs" "$@" \
+        --output-junit "$report" --test-output-size-passed 100000000 --test-output-size-failed 100000000
+    scripts/check-skips.py "$report" README.md
+}
+
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/test -j"$jobs"
-ctest --test-dir build/test --no-tests=error --output-on-failure -j"$jobs" --timeout 600
+run_tests build/test --timeout 600
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer. The heavy cases
 # run at a quarter of their size: the sanitizers make every byte several times dearer.
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLINECHAT_SANITIZE=ON >/dev/null
 cmake --build build/sanitize -j"$jobs"
 LINECHAT_RELIABILITY_SCALE=0.25 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build/sanitize --no-tests=error --output-on-failure -j"$jobs" --timeout 900
+    run_tests build/sanitize --timeout 900
 
 # Each fuzz target for a bounded time (clang, with both sanitizers), starting from its seeds and
 # from every input that once broke it. A finding is saved in build/fuzz and fails the run; copy it

@@ -1,5 +1,6 @@
 #include "NetworkFigures.h"
 
+#include "AcceptQueueProbe.h"
 #include "ChildProcess.h"
 #include "Clock.h"
 #include "EventWait.h"
@@ -26,6 +27,9 @@ namespace bench {
 namespace {
 
 constexpr int kBoundMs = 120000;
+// A room's connects that the listener drops are retried by the system for minutes: B9 gives up
+// sooner, as a person would.
+constexpr int kRoomBoundMs = 30000;
 // The chat line: short, of a fixed size, so that the count of bytes read tells the lines read.
 constexpr std::size_t kChatLineBytes = 32;
 constexpr double kChatTargetMs = 50;
@@ -103,9 +107,9 @@ void NetworkFigures::FloodBesideChat(double bulkMegabytesPerSecond) {
              .arg(bulkMegabytesPerSecond > 0
                       ? QString::number(bulkMegabytesPerSecond, 'f', 0) + QStringLiteral(" MB/s")
                       : QStringLiteral("not run")),
-         bulkMegabytesPerSecond > 0
-             ? QStringLiteral("flood %1 of B2").arg(Times(bulkMegabytesPerSecond / run.megabytesPerSecond))
-             : QStringLiteral("—"),
+         bulkMegabytesPerSecond > 0 ? QStringLiteral("flood rate %1 B2's")
+                                          .arg(Times(run.megabytesPerSecond / bulkMegabytesPerSecond))
+                                    : QStringLiteral("—"),
          QStringLiteral("chat ≤ 50 ms; flood within 1.5× of B2"),
          Met(worst <= kChatTargetMs) + QStringLiteral("; flood: ") +
              (bulkMegabytesPerSecond > 0 ? Met(floodMet) : QStringLiteral("—"))});
@@ -196,72 +200,111 @@ NetworkFigures::ChatTimes NetworkFigures::Chat(ServerRig& rig, int lines, int in
     return times;
 }
 
-// B9: a room of clients connects at once; the time until every one is listed and one "SendMeg"
-// has reached every one.
+// B9: a room of clients whose connects all start at once; the time until every one is listed
+// and one "SendMeg" has reached every one. A client that believes it is connected while the
+// listener never took its connection (its queue overflowed) fails the figure.
 void NetworkFigures::Room() {
     const int clients = options_.small ? 100 : 1000;
-    bool complete = false, bareComplete = false;
-    const double seconds = RoomIntoServer(clients, complete);
-    const double bareSeconds = RoomIntoBareAcceptor(clients, bareComplete);
-    if (!complete || !bareComplete)
-        return;
+    const RoomRun server = RoomIntoServer(clients);
+    const RoomRun bare = RoomIntoBareAcceptor(clients);
+    // The listener's queue as the kernel reports it (its Send-Q in `ss -lt`), and the clients it never
+    // took.
+    const auto listener = [](const RoomRun& run) {
+        return QStringLiteral("; listener's queue %1; %2 connected but never accepted")
+            .arg(run.queue)
+            .arg(run.unaccepted < 0 ? QStringLiteral("not known how many") : QString::number(run.unaccepted));
+    };
+    const auto time = [](const RoomRun& run, const QString& until) {
+        return run.complete ? Seconds(run.seconds) + until : QStringLiteral("failed");
+    };
     table_.Add(
-        {QStringLiteral("B9 room: %1 clients connect at once; all listed, one SendMeg of %2 B reaches all")
+        {QStringLiteral("B9 room: %1 clients start their connects at once; all listed, one SendMeg "
+                        "of %2 B reaches all")
              .arg(clients)
              .arg(kBroadcastBytes),
-         Seconds(seconds) + QStringLiteral(" from the first connect until every client has the line"),
-         QStringLiteral("bare epoll acceptor, same queue of %1, one send per connection once all are in: ")
-                 .arg(platform::TServerSocket::ListenQueue()) +
-             Seconds(bareSeconds),
-         Times(seconds / bareSeconds) + QStringLiteral(" of bare"),
-         QStringLiteral("every client listed and reached"), Met(complete)});
+         time(server, QStringLiteral(" from the first connect until every client has the line")) +
+             listener(server),
+         QStringLiteral("bare epoll acceptor, one send per connection once all are in: ") +
+             time(bare, QString()) + listener(bare),
+         server.complete && bare.complete ? Times(server.seconds / bare.seconds) + QStringLiteral(" of bare")
+                                          : QStringLiteral("—"),
+         QStringLiteral("every client accepted, listed and reached"), Met(server.complete && bare.complete)});
 }
 
-double NetworkFigures::RoomIntoServer(int clients, bool& complete) {
+NetworkFigures::RoomRun NetworkFigures::RoomIntoServer(int clients) {
     ServerRig rig;
+    RoomRun run;
+    run.queue = AcceptQueueProbe(rig.Port()).Read().limit;
     const std::string line(kBroadcastBytes, 'r');
     rig.Form().Memo2->setPlainText(QString::fromLatin1(line));
     ChildProcess generator;
-    generator.Start(Program(QStringLiteral("linechat_loadgen")),
-                    {QStringLiteral("--port"), QString::number(rig.Port()), QStringLiteral("--clients"),
-                     QString::number(clients), QStringLiteral("--timeout-ms"), QString::number(kBoundMs)});
-    const bool listed = WaitUntil([&] { return rig.Listed() == clients; }, kBoundMs);
-    const QStringList ready = generator.NextAnswer(kBoundMs);
-    if (!listed) {
+    generator.Start(Program(QStringLiteral("linechat_loadgen")), RoomGeneratorArguments(rig.Port(), clients));
+    const QStringList ready = generator.NextAnswer(kRoomBoundMs);
+    if (!RoomConnected(ready, clients, QStringLiteral("server"), run))
+        return run;
+    if (!WaitUntil([&] { return rig.Listed() == clients; }, kRoomBoundMs)) {
         table_.Fail(
             QStringLiteral("B9: %1 of %2 listed (%3)").arg(rig.Listed()).arg(clients).arg(ready.join(u' ')));
-        return 0;
+        return run;
     }
     rig.Form().SpeedButton1Click();
     generator.Send(QStringLiteral("expect %1").arg(kBroadcastBytes));
-    const QStringList received = generator.NextAnswer(kBoundMs);
-    complete = received.value(0) == QStringLiteral("received") && received.value(1).toInt() == clients;
-    if (!complete)
+    const QStringList received = generator.NextAnswer(kRoomBoundMs);
+    run.complete = received.value(0) == QStringLiteral("received") && received.value(1).toInt() == clients;
+    if (!run.complete)
         table_.Fail(QStringLiteral("B9: the line reached %1").arg(received.join(u' ')));
-    return (received.value(4).toLongLong() - ready.value(3).toLongLong()) / 1e9;
+    run.seconds = (received.value(4).toLongLong() - ready.value(3).toLongLong()) / 1e9;
+    return run;
 }
 
-double NetworkFigures::RoomIntoBareAcceptor(int clients, bool& complete) {
+NetworkFigures::RoomRun NetworkFigures::RoomIntoBareAcceptor(int clients) {
+    RoomRun run;
     ChildProcess bare;
     QStringList port;
     if (!bare.Start(Program(QStringLiteral("linechat_bare_reader")), {}) ||
         (port = bare.NextAnswer(5000)).size() < 2) {
         table_.Fail(QStringLiteral("B9: the bare acceptor did not start"));
-        return 0;
+        return run;
     }
+    run.queue = AcceptQueueProbe(port[1].toUShort()).Read().limit;
     bare.Send(QStringLiteral("send-when %1 %2").arg(clients).arg(kBroadcastBytes));
     ChildProcess generator;
     generator.Start(Program(QStringLiteral("linechat_loadgen")),
-                    {QStringLiteral("--port"), port[1], QStringLiteral("--clients"), QString::number(clients),
-                     QStringLiteral("--timeout-ms"), QString::number(kBoundMs)});
-    const QStringList ready = generator.NextAnswer(kBoundMs);
+                    RoomGeneratorArguments(port[1].toUShort(), clients));
+    const QStringList ready = generator.NextAnswer(kRoomBoundMs);
+    if (!RoomConnected(ready, clients, QStringLiteral("bare acceptor"), run))
+        return run;
     generator.Send(QStringLiteral("expect %1").arg(kBroadcastBytes));
-    const QStringList received = generator.NextAnswer(kBoundMs);
-    complete = received.value(0) == QStringLiteral("received") && received.value(1).toInt() == clients;
-    if (!complete)
+    const QStringList received = generator.NextAnswer(kRoomBoundMs);
+    run.complete = received.value(0) == QStringLiteral("received") && received.value(1).toInt() == clients;
+    if (!run.complete)
         table_.Fail(
             QStringLiteral("B9 bare: the line reached %1 (%2)").arg(received.join(u' '), ready.join(u' ')));
-    return (received.value(4).toLongLong() - ready.value(3).toLongLong()) / 1e9;
+    run.seconds = (received.value(4).toLongLong() - ready.value(3).toLongLong()) / 1e9;
+    return run;
+}
+
+QStringList NetworkFigures::RoomGeneratorArguments(std::uint16_t port, int clients) const {
+    return {QStringLiteral("--port"),    QString::number(port),          QStringLiteral("--clients"),
+            QString::number(clients),    QStringLiteral("--timeout-ms"), QString::number(kRoomBoundMs),
+            QStringLiteral("--connect"), QStringLiteral("at-once")};
+}
+
+// ready <connected> <failed> <start ns> <end ns> <first failure> <connected but not accepted>
+bool NetworkFigures::RoomConnected(const QStringList& ready, int clients, const QString& listener,
+                                   RoomRun& run) {
+    run.unaccepted = ready.value(6, QStringLiteral("-1")).toInt();
+    if (ready.value(0) == QStringLiteral("ready") && ready.value(1).toInt() == clients && run.unaccepted == 0)
+        return true;
+    table_.Fail(QStringLiteral("B9: %1 clients believed they were connected while the %2 (queue %3) held no "
+                               "connection of theirs; %4 of %5 connected (%6)")
+                    .arg(run.unaccepted)
+                    .arg(listener)
+                    .arg(run.queue)
+                    .arg(ready.value(1).toInt())
+                    .arg(clients)
+                    .arg(ready.join(u' ')));
+    return false;
 }
 
 // B10: visits as scripts make them, a few at a time; the time from the first connect until the

@@ -3,6 +3,7 @@
 #include "Suite.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
@@ -37,10 +38,19 @@ private:
         ChatTimes chat;
     };
 
+    struct RoomRun {
+        bool complete = false;
+        double seconds = 0;
+        unsigned queue = 0;  // the listener's accept queue as the kernel reports it
+        int unaccepted = -1; // clients connected that the listener never took; -1: not known
+    };
+
     FloodRun RunFlood(int flooders, int seconds);
     ChatTimes Chat(ServerRig& rig, int lines, int intervalMs);
-    double RoomIntoServer(int clients, bool& complete);
-    double RoomIntoBareAcceptor(int clients, bool& complete);
+    RoomRun RoomIntoServer(int clients);
+    RoomRun RoomIntoBareAcceptor(int clients);
+    QStringList RoomGeneratorArguments(std::uint16_t port, int clients) const;
+    bool RoomConnected(const QStringList& ready, int clients, const QString& listener, RoomRun& run);
     double VisitsIntoServer(int visitors, int atOnce, bool& complete);
     double VisitsIntoBareAcceptor(int visitors, int atOnce, bool& complete);
     QString Program(const QString& name) const;

@@ -391,6 +391,7 @@ void Suite::ScaleAndBroadcast() {
     ServerRig rig;
     // The window's own memory is not the connections'.
     const ProcessMemory before = ProcessMemory::OfSelf();
+    const unsigned queue = AcceptQueueProbe(rig.Port()).Read().limit;
     ChildProcess generator;
     generator.Start(Program(QStringLiteral("linechat_loadgen")),
                     GeneratorArguments(rig.Port(), clients, kConnectBoundMs));
@@ -412,31 +413,35 @@ void Suite::ScaleAndBroadcast() {
     const double firstCost = Median({costs.begin(), costs.begin() + qsizetype(sample)});
     const double lastCost = Median({costs.end() - qsizetype(sample), costs.end()});
     NcatBroker(clients);
-    const double bareRate = BareAcceptRate(clients);
-    table_.Add({QStringLiteral("B5 scale: %1 clients connect and are listed").arg(clients),
-                Rate(perSecond, QStringLiteral("listed/s")) +
-                    QStringLiteral("; %1 B per connection (RSS %2 B, heap %3 B); accept handlers: first 1 % "
-                                   "%4 µs, last 1 % %5 µs")
-                        .arg(perConnection, 0, 'f', 0)
-                        .arg((after.residentBytes - before.residentBytes) / clients)
-                        .arg((after.heapBytes - before.heapBytes) / clients)
-                        .arg(firstCost / 1e3, 0, 'f', 1)
-                        .arg(lastCost / 1e3, 0, 'f', 1),
-                QStringLiteral("bare epoll acceptor, same queue of %1: ")
-                        .arg(platform::TServerSocket::ListenQueue()) +
-                    (bareRate > 0 ? Rate(bareRate, QStringLiteral("/s")) : QStringLiteral("failed")) +
-                    (options_.ncat ? QStringLiteral("; ncat --broker: see below") : QString()),
-                bareRate > 0 ? Times(bareRate / perSecond) + QStringLiteral(" slower than bare")
-                             : QStringLiteral("—"),
-                QStringLiteral("≥ 5 k/s; within 2× of bare; ≤ 4 KiB per connection; last ≤ 1.5 × first"),
-                Met(bareRate > 0 && perSecond >= 5000 && bareRate <= perSecond * 2 && perConnection <= 4096 &&
-                    lastCost <= firstCost * 1.5)});
+    unsigned bareQueue = 0;
+    const double bareRate = BareAcceptRate(clients, bareQueue);
+    table_.Add(
+        {QStringLiteral("B5 scale: %1 clients connect and are listed").arg(clients),
+         Rate(perSecond, QStringLiteral("listed/s")) +
+             QStringLiteral("; %1 B per connection (RSS %2 B, heap %3 B); accept handlers: first 1 % "
+                            "%4 µs, last 1 % %5 µs")
+                 .arg(perConnection, 0, 'f', 0)
+                 .arg((after.residentBytes - before.residentBytes) / clients)
+                 .arg((after.heapBytes - before.heapBytes) / clients)
+                 .arg(firstCost / 1e3, 0, 'f', 1)
+                 .arg(lastCost / 1e3, 0, 'f', 1),
+         QStringLiteral("bare epoll acceptor, queue %1 (the server's %2, as the kernel reports them): ")
+                 .arg(bareQueue)
+                 .arg(queue) +
+             (bareRate > 0 ? Rate(bareRate, QStringLiteral("/s")) : QStringLiteral("failed")) +
+             (options_.ncat ? QStringLiteral("; ncat --broker: see below") : QString()),
+         bareRate > 0 ? Times(bareRate / perSecond) + QStringLiteral(" slower than bare")
+                      : QStringLiteral("—"),
+         QStringLiteral("≥ 5 k/s; within 2× of bare; ≤ 4 KiB per connection; last ≤ 1.5 × first"),
+         Met(bareRate > 0 && perSecond >= 5000 && bareRate <= perSecond * 2 && perConnection <= 4096 &&
+             lastCost <= firstCost * 1.5)});
     Broadcast(rig, generator, clients);
 }
 
 // The pace at which connections get through the same accept queue to a listener that does nothing
-// else; 0, with the failure among the checks, when that run failed.
-double Suite::BareAcceptRate(int clients) {
+// else, and that listener's queue as the kernel reports it; 0, with the failure among the checks, when
+// that run failed.
+double Suite::BareAcceptRate(int clients, unsigned& queue) {
     ChildProcess reader;
     QStringList port;
     if (!reader.Start(Program(QStringLiteral("linechat_bare_reader")), {}) ||
@@ -444,6 +449,7 @@ double Suite::BareAcceptRate(int clients) {
         table_.Fail(QStringLiteral("B5: the bare acceptor %1").arg(reader.EndText()));
         return 0;
     }
+    queue = AcceptQueueProbe(port[1].toUShort()).Read().limit;
     ChildProcess generator;
     generator.Start(Program(QStringLiteral("linechat_loadgen")),
                     GeneratorArguments(port[1].toUShort(), clients, kConnectBoundMs));
@@ -499,7 +505,7 @@ void Suite::NcatBroker(int clients) {
     if (!ncat.Start(QStringLiteral("ncat"),
                     {QStringLiteral("--broker"), QStringLiteral("--max-conns"), QString::number(clients),
                      QStringLiteral("-l"), QStringLiteral("127.0.0.1"), QString::number(port)})) {
-        table_.Note(QStringLiteral("ncat: not installed, no baseline for B5."));
+        table_.Fail(QStringLiteral("B5: ncat did not start, no baseline (--no-ncat leaves it out)"));
         return;
     }
     AcceptQueueProbe probe(port);
@@ -530,17 +536,19 @@ void Suite::NcatBroker(int clients) {
 // B7: each program started as a user starts it, against a bare Qt window of the same size that
 // shows one label in the same CJK face: any window with Chinese text loads that font.
 void Suite::Idle() {
+    // A figure asked for that cannot run fails the run: bench/with-xvfb.sh gives it a display.
     if (options_.display.isEmpty()) {
-        table_.Note(QStringLiteral("B7 not run: no X display given (--display)."));
+        table_.Fail(QStringLiteral("B7 not run: no X display given (--display)"));
         return;
     }
-    constexpr int kRuns = 9;
+    // The small run only shows that the figure works.
+    const int runs = options_.small ? 1 : 9;
     const QStringList names = {QStringLiteral("server"), QStringLiteral("client")};
     QStringList programs = {Program(QStringLiteral("linechat_bare_window"))};
     for (const QString& name : names)
         programs.append(options_.binDir + QStringLiteral("/../%1/%1").arg(name));
     const std::vector<StartupProbe::Sample> samples = StartupProbe::MeasureInTurn(
-        Program(QStringLiteral("linechat_winwatch")), programs, options_.display, kRuns);
+        Program(QStringLiteral("linechat_winwatch")), programs, options_.display, runs);
     const StartupProbe::Sample& bare = samples[0];
     for (qsizetype index = 0; index < names.size(); ++index) {
         const QString& name = names[index];

@@ -33,7 +33,7 @@ public:
     struct Options {
         bool small = false; // a quick run with small sizes that only proves everything works
         bool ncat = true;   // run the ncat broker as the baseline of the scale figure
-        QString display;    // an X display for the start-up figure; none skips it
+        QString display;    // an X display for the start-up figure, which fails without one
         QString binDir;     // where the helper programs are
         QString self;       // this program, for the child that runs the plain append
         QStringList only;   // the figures to run (B1 ... B10); empty runs them all
@@ -52,7 +52,7 @@ private:
     void ScaleAndBroadcast();
     void Broadcast(ServerRig& rig, class ChildProcess& generator, int clients);
     void NcatBroker(int clients);
-    double BareAcceptRate(int clients);
+    double BareAcceptRate(int clients, unsigned& queue);
     void Idle();
 
     LoadRun IntoServer(const Load& load, const Tally& expected, bool plain);

@@ -29,15 +29,19 @@ constexpr int kEventBatch = 1024;
 constexpr std::size_t kBulkSlice = 64 * 1024;
 // How long the pacer rests when the server's accept queue is full.
 constexpr long kQueueFullRestNs = 20000;
+// A client found without a connection on the server's side is looked for again this much later,
+// so that a handshake whose last packet the server has not yet processed is not counted.
+constexpr long kUnacceptedSettleNs = 200 * 1000000L;
 
 void Answer(const std::string& line) {
     std::fputs((line + "\n").c_str(), stdout);
     std::fflush(stdout);
 }
 
-void RestBriefly() {
-    timespec rest{0, kQueueFullRestNs};
-    nanosleep(&rest, nullptr);
+void Rest(long nanoseconds) {
+    timespec rest{nanoseconds / 1000000000L, nanoseconds % 1000000000L};
+    while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+    }
 }
 
 } // namespace
@@ -62,10 +66,14 @@ LoadGenerator::~LoadGenerator() {
 
 int LoadGenerator::Run() {
     const std::int64_t start = NowNs();
-    ConnectAll();
+    if (options_.atOnce)
+        ConnectAllAtOnce();
+    else
+        ConnectAll();
+    const std::int64_t end = NowNs();
     std::ostringstream ready;
-    ready << "ready " << connected_ << ' ' << failed_ << ' ' << start << ' ' << NowNs() << ' '
-          << (firstFailure_.empty() ? "ok" : firstFailure_);
+    ready << "ready " << connected_ << ' ' << failed_ << ' ' << start << ' ' << end << ' '
+          << (firstFailure_.empty() ? "ok" : firstFailure_) << ' ' << CountUnaccepted();
     Answer(ready.str());
     std::string command;
     while (std::getline(std::cin, command)) {
@@ -89,7 +97,7 @@ void LoadGenerator::ConnectAll() {
             if (!StartConnect(peers_[next++]))
                 break;
         if (WaitEvents(0) == 0 && room == 0)
-            RestBriefly();
+            Rest(kQueueFullRestNs);
     }
     if (PastDeadline(start) && firstFailure_.empty())
         firstFailure_ = "timeout";
@@ -105,6 +113,49 @@ int LoadGenerator::RoomInQueue() {
     // Handshakes that completed before this client saw them are counted twice, queued and in
     // flight, so the sum may pass the limit for a moment: that is no room, not a failure.
     return std::max(0, int(reading.limit) - int(reading.queued) - inflight_);
+}
+
+// Every connect started before any is waited for, as a room of people starting their clients
+// together makes them: a listener whose queue is too short drops handshakes.
+void LoadGenerator::ConnectAllAtOnce() {
+    const std::int64_t start = NowNs();
+    for (Peer& peer : peers_)
+        if (!StartConnect(peer))
+            break;
+    while (inflight_ > 0 && !PastDeadline(start))
+        WaitEvents(100);
+    if (PastDeadline(start) && firstFailure_.empty())
+        firstFailure_ = "timeout";
+}
+
+// The clients that believe they are connected while the server holds no connection of theirs,
+// neither accepted nor in its queue: a listener whose queue was full dropped the last packet of
+// their handshake. -1 when the kernel could not be asked.
+int LoadGenerator::CountUnaccepted() {
+    const auto missing = Unaccepted();
+    if (!missing || missing->empty())
+        return missing ? 0 : -1;
+    Rest(kUnacceptedSettleNs);
+    const auto stillMissing = Unaccepted();
+    if (!stillMissing)
+        return -1;
+    int count = 0;
+    for (const std::uint16_t port : *stillMissing)
+        count += int(missing->count(port));
+    return count;
+}
+
+// The local ports of the connected clients the server holds no connection of; nullopt when the
+// kernel could not be asked.
+std::optional<std::unordered_set<std::uint16_t>> LoadGenerator::Unaccepted() {
+    const auto taken = probe_->TakenPeerPorts();
+    if (!taken)
+        return std::nullopt;
+    std::unordered_set<std::uint16_t> missing;
+    for (const Peer& peer : peers_)
+        if (peer.fd >= 0 && !peer.connecting && !peer.closed && taken->count(peer.localPort) == 0)
+            missing.insert(peer.localPort);
+    return missing;
 }
 
 bool LoadGenerator::StartConnect(Peer& peer) {
@@ -145,6 +196,10 @@ void LoadGenerator::FinishConnect(Peer& peer) {
     peer.connecting = false;
     --inflight_;
     if (code == 0) {
+        sockaddr_in local{};
+        socklen_t size = sizeof local;
+        if (getsockname(peer.fd, reinterpret_cast<sockaddr*>(&local), &size) == 0)
+            peer.localPort = ntohs(local.sin_port);
         ++connected_;
         return;
     }

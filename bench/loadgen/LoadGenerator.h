@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace bench {
@@ -12,7 +14,9 @@ class AcceptQueueProbe;
 
 // A crowd of TCP clients in one process, driven by commands on standard input and answering one
 // line per command on standard output. It connects its clients first, paced so that the server's
-// accept queue never overflows, then sends or receives as told:
+// accept queue never overflows, or all at once; reports them ready with the count of clients that
+// believe they are connected while the server holds no connection of theirs; then sends or
+// receives as told:
 //   send M L    each client sends M lines of L bytes, one send call per line, clients in turn
 //   burst M L B the same lines, B of them per send call, as a burst of lines arrives
 //   bulk S L    the first client sends S bytes of L-byte lines, as fast as the socket takes them
@@ -30,6 +34,8 @@ public:
         // The number of the first client in the lines it sends: several generators side by side
         // number their clients apart, so that every line names its client.
         int firstClient = 0;
+        // Every connect started at once, not paced to the server's accept queue.
+        bool atOnce = false;
     };
 
     explicit LoadGenerator(const Options& options);
@@ -46,6 +52,7 @@ private:
         bool connecting = false;
         bool closed = false;
         bool blocked = false;
+        std::uint16_t localPort = 0;
         std::uint64_t received = 0;
         std::string out;
         std::size_t outSent = 0;
@@ -53,6 +60,9 @@ private:
     };
 
     void ConnectAll();
+    void ConnectAllAtOnce();
+    int CountUnaccepted();
+    std::optional<std::unordered_set<std::uint16_t>> Unaccepted();
     bool StartConnect(Peer& peer);
     void FinishConnect(Peer& peer);
     int RoomInQueue();

@@ -1,5 +1,5 @@
 // The load generator: a separate process of TCP clients for the benchmarks (see LoadGenerator.h).
-//   linechat_loadgen --port P [--clients K] [--timeout-ms T] [--first-client F]
+//   linechat_loadgen --port P [--clients K] [--timeout-ms T] [--first-client F] [--connect at-once]
 #include "DescriptorLimit.h"
 #include "LoadGenerator.h"
 
@@ -23,6 +23,8 @@ bool ParseOptions(int argc, char** argv, bench::LoadGenerator::Options& options)
             options.timeoutMs = int(value);
         else if (name == "--first-client")
             options.firstClient = int(value);
+        else if (name == "--connect" && std::string(argv[i + 1]) == "at-once")
+            options.atOnce = true;
         else
             return false;
     }
@@ -34,8 +36,10 @@ bool ParseOptions(int argc, char** argv, bench::LoadGenerator::Options& options)
 int main(int argc, char** argv) {
     bench::LoadGenerator::Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s --port P [--clients K] [--timeout-ms T] [--first-client F]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s --port P [--clients K] [--timeout-ms T] [--first-client F] [--connect at-once]\n",
+            argv[0]);
         return 2;
     }
     const long limit = platform::RaiseDescriptorLimit();

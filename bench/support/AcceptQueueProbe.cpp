@@ -13,6 +13,7 @@ namespace bench {
 
 namespace {
 
+constexpr int kTcpEstablishedState = 1;
 constexpr int kTcpListenState = 10;
 
 struct DumpRequest {
@@ -35,23 +36,42 @@ AcceptQueueProbe::~AcceptQueueProbe() {
 // on its own.
 AcceptQueueProbe::Reading AcceptQueueProbe::Read() {
     for (const int family : {AF_INET6, AF_INET}) {
-        if (fd_ < 0 || !SendRequest(family))
+        Reading reading;
+        const auto visit = [&](const inet_diag_msg& socket) {
+            if (ntohs(socket.id.idiag_sport) == port_)
+                reading = {true, socket.idiag_rqueue, socket.idiag_wqueue};
+        };
+        if (fd_ < 0 || !SendRequest(family, 1u << kTcpListenState) || !ReadReply(visit))
             return {};
-        if (const Reading reading = ReadReply(); reading.found)
+        if (reading.found)
             return reading;
     }
     return {};
 }
 
-// Dumps every TCP listener of the family; a host has few, and a dump needs no socket cookie.
-bool AcceptQueueProbe::SendRequest(int family) {
+// A connection the listener took is established on its side, in its queue or accepted; one whose
+// last handshake packet it dropped is not, whatever its client believes.
+std::optional<std::unordered_set<std::uint16_t>> AcceptQueueProbe::TakenPeerPorts() {
+    std::unordered_set<std::uint16_t> ports;
+    const auto visit = [&](const inet_diag_msg& socket) {
+        if (ntohs(socket.id.idiag_sport) == port_)
+            ports.insert(ntohs(socket.id.idiag_dport));
+    };
+    for (const int family : {AF_INET6, AF_INET})
+        if (fd_ < 0 || !SendRequest(family, 1u << kTcpEstablishedState) || !ReadReply(visit))
+            return std::nullopt;
+    return ports;
+}
+
+// Dumps every TCP socket of the family in the states; a dump needs no socket cookie.
+bool AcceptQueueProbe::SendRequest(int family, std::uint32_t states) {
     DumpRequest message{};
     message.header.nlmsg_len = sizeof message;
     message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
     message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
     message.request.sdiag_family = std::uint8_t(family);
     message.request.sdiag_protocol = IPPROTO_TCP;
-    message.request.idiag_states = 1u << kTcpListenState;
+    message.request.idiag_states = states;
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
     for (;;) {
@@ -65,28 +85,25 @@ bool AcceptQueueProbe::SendRequest(int family) {
     }
 }
 
-AcceptQueueProbe::Reading AcceptQueueProbe::ReadReply() {
-    Reading reading;
+template <typename Visit> bool AcceptQueueProbe::ReadReply(Visit visit) {
     alignas(nlmsghdr) char buffer[32768];
     for (int parts = 0; parts < 1000; ++parts) {
         const ssize_t received = ::recv(fd_, buffer, sizeof buffer, 0);
         if (received < 0 && errno == EINTR)
             continue;
         if (received <= 0)
-            return {};
+            return false;
         int left = int(received);
         for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(header, left);
              header = NLMSG_NEXT(header, left)) {
             if (header->nlmsg_type == NLMSG_DONE)
-                return reading;
+                return true;
             if (header->nlmsg_type == NLMSG_ERROR)
-                return {};
-            const auto* socket = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
-            if (ntohs(socket->id.idiag_sport) == port_)
-                reading = {true, socket->idiag_rqueue, socket->idiag_wqueue};
+                return false;
+            visit(*static_cast<const inet_diag_msg*>(NLMSG_DATA(header)));
         }
     }
-    return {};
+    return false;
 }
 
 } // namespace bench

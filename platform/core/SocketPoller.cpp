@@ -70,6 +70,7 @@ void SocketPoller::Remove(int fd) {
 }
 
 void SocketPoller::Dispatch() {
+    passes_.fetch_add(1, std::memory_order_relaxed);
     const std::vector<ReadyEvent> ready = TakeReady();
     receivedThisPass_ = 0;
     for (auto next = ready.begin(); next != ready.end(); ++next) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -38,6 +39,9 @@ public:
 
     // Called by every receive call: the bytes it took count against this pass.
     void CountReceived(std::size_t bytes) { receivedThisPass_ += bytes; }
+    // The passes begun so far, nested ones included; readable from any thread, so that a test can
+    // tell in which pass bytes arrived and in which they were read.
+    std::uint64_t Passes() const { return passes_.load(std::memory_order_relaxed); }
 
 private:
     SocketPoller();
@@ -66,6 +70,7 @@ private:
     // Ready on an earlier pass and not served there because the pass had read its fill.
     std::vector<ReadyEvent> waiting_;
     std::size_t receivedThisPass_ = 0;
+    std::atomic<std::uint64_t> passes_ = 0;
 };
 
 } // namespace platform

@@ -12,14 +12,26 @@
 
 using Probe = testsupport::EntryFactsProbe;
 
+namespace {
+
+// The stand-in calendar moves on between the connect, the text's arrival and the look at the
+// entry: only the arrival's time may show.
+const QDateTime kConnect(QDate(2026, 12, 15), QTime(9, 4, 40));
+const QDateTime kArrival(QDate(2026, 12, 15), QTime(9, 5, 7));
+const QDateTime kLook(QDate(2026, 12, 15), QTime(9, 11, 58));
+
+void SetClock(const QDateTime& time) {
+    testsupport::FixWallClock(time.toSecsSinceEpoch());
+}
+
+} // namespace
+
 class tst_ClientEntries : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase() { platform::TApplication::Configure(QStringLiteral("client")); }
-    void init() {
-        testsupport::FixWallClock(QDateTime(QDate(2026, 12, 15), QTime(9, 5, 7)).toSecsSinceEpoch());
-    }
+    void init() { SetClock(kConnect); }
     void cleanup() { testsupport::FixWallClock(std::nullopt); }
 
     void receivedTextTellsItsTime_data();
@@ -42,8 +54,10 @@ void tst_ClientEntries::receivedTextTellsItsTime() {
     testsupport::PosixPeer server = client.ConnectTo(listener);
     platform::TLogBox* log = client.Form1.Memo1;
 
+    SetClock(kArrival);
     QVERIFY(server.Send(sent));
     QTRY_COMPARE(log->Text(), logged);
+    SetClock(kLook);
     const std::vector<Probe::Band> bands = Probe::Bands(log);
     QCOMPARE(Probe::Words(bands), QStringList{"09:05:07"});
     QVERIFY(bands.front().height >= int(logged.count(u'\n')) * (log->fontMetrics().height() - 1));

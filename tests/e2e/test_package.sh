@@ -4,16 +4,20 @@
 # is missing), starts the installed programs on a private X server and has them talk; removes the
 # package at the end. Installing needs root: as another user it goes through sudo, as the install
 # step of the test command does. Usage: test_package.sh BUILD_DIR
-# Exits 77 (skipped) only when a linechat package is already installed here.
+# It never skips: whatever keeps it from running fails it.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 
 as_root=()
 if [ "$(id -u)" != 0 ]; then as_root=(sudo); fi
-if dpkg-query -W -f='${Status}' linechat 2>/dev/null | grep -q "install ok installed"; then
-    echo "SKIP: a linechat package is already installed here; not replacing it"
-    exit 77
+
+# A package left installed by an earlier run that was killed before its clean-up (ctest kills a
+# test that runs out of time without a signal it can trap) goes first, so that this run installs
+# and checks its own package.
+if dpkg-query -W -f='${Status}' linechat 2>/dev/null | grep -q "installed"; then
+    echo "removing the linechat package an earlier run left installed: $(dpkg-query -W linechat)"
+    "${as_root[@]}" dpkg --purge linechat || { echo "FAIL: could not remove the installed linechat package"; exit 1; }
 fi
 
 work=$(mktemp -d)

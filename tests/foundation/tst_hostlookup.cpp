@@ -4,6 +4,7 @@
 // mount namespace can be had, against a real hosts file.
 
 #include "FailureOf.h"
+#include "Iconv.h"
 #include "LookupThreads.h"
 #include "LoopbackAddresses.h"
 #include "PosixPeer.h"
@@ -20,7 +21,6 @@
 #include <QTest>
 #include <cerrno>
 #include <cstring>
-#include <iconv.h>
 #include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -29,6 +29,7 @@
 using platform::LookupThreads;
 using platform::TClientSocket;
 using platform::TCustomWinSocket;
+using testsupport::Iconv;
 using testsupport::PosixListener;
 using testsupport::PosixPeer;
 using testsupport::SocketEvents;
@@ -51,25 +52,6 @@ int Threads() {
 
 int Descriptors() {
     return ProcEntries("/proc/self/fd");
-}
-
-// text in the code set, by the C library's iconv; empty when it cannot convert.
-QByteArray Iconv(const QString& text, const QByteArray& codeSet) {
-    iconv_t converter = iconv_open(codeSet.constData(), "UTF-8");
-    if (converter == iconv_t(-1))
-        return {};
-    QByteArray in = text.toUtf8();
-    QByteArray out(in.size() * 4, '\0');
-    char* inAt = in.data();
-    char* outAt = out.data();
-    std::size_t inLeft = std::size_t(in.size());
-    std::size_t outLeft = std::size_t(out.size());
-    const std::size_t done = iconv(converter, &inAt, &inLeft, &outAt, &outLeft);
-    iconv_close(converter);
-    if (done == std::size_t(-1))
-        return {};
-    out.truncate(outAt - out.data());
-    return out;
 }
 
 // A client component that notes its events under a name of its own.

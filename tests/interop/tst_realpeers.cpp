@@ -5,12 +5,16 @@
 // place, that no read logged an empty entry, that the window's own line reached the peer, and that
 // the connection is released when the peer leaves or half-closes.
 //
-// The column "shown" is the whole log as the user sees it: CR LF is one line break, and code page
-// 936 text shows whole under a GB2312 locale. It is given where each typed step is one read; where
-// the system decides how the bytes split into reads, only the received text is compared. No log
-// ever shows a CR.
+// The suite runs twice, each time with the rows of its locale: under C.UTF-8, and under
+// zh_CN.GB2312, where code page 936 text from a Windows peer must show whole. Every expectation is
+// literal: the column "shown" is the whole log as the user sees it (CR LF is one line break), given
+// where each typed step is one read; "received" is the received text without line breaks, for rows
+// where the system decides how the bytes split into reads, compared once the connection is closed. Bytes that
+// stand for text are checked against iconv, and what the window sends is found on the wire in the locale's
+// code set by iconv. No log ever shows a CR.
 
 #include "ClientWindows.h"
+#include "Iconv.h"
 #include "PosixPeer.h"
 #include "RealPeer.h"
 #include "ServerWindows.h"
@@ -20,14 +24,15 @@
 #include "TLogBox.h"
 #include "TServerSocket.h"
 #include "TSpeedButton.h"
-#include "WireText.h"
 
 #include <QPlainTextEdit>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTreeWidget>
+#include <langinfo.h>
 
 using testsupport::ClientWindows;
+using testsupport::Iconv;
 using testsupport::ServerWindows;
 
 namespace {
@@ -38,6 +43,7 @@ constexpr int kWaitMs = 20000;
 const QString kSocatLinger = QStringLiteral("60");
 
 const QString kReceivedPrefix = QStringLiteral("收到信息：");
+const QString kSentPrefix = QStringLiteral("发送信息：");
 
 // What is typed into the peer, and the bytes that puts on the wire.
 struct Step {
@@ -52,14 +58,17 @@ QByteArray WireOf(const QList<Step>& steps) {
     return wire;
 }
 
-// The received text a log holds, without the server's prefixes and without any line break or CR:
-// what arrived and in which order, whatever the log makes of line ends.
+// The received text a log holds, without the server's prefixes, its own sent entries and any line
+// break or CR: what arrived and in which order, whatever the log makes of line ends.
 QString ReceivedIn(const QString& log) {
-    return QString(log).remove(kReceivedPrefix).remove(u'\r').remove(u'\n');
+    QStringList lines = log.split(u'\n');
+    lines.removeIf([](const QString& line) { return line.startsWith(kSentPrefix); });
+    return lines.join(QString()).remove(kReceivedPrefix).remove(u'\r');
 }
 
-QString Expected(const QByteArray& wire) {
-    return common::WireText::NewDecoder().Decode(wire).remove(u'\r').remove(u'\n');
+// The code set of the locale this process runs under, as the C library names it.
+QByteArray LocaleCodeSet() {
+    return QByteArray(nl_langinfo(CODESET));
 }
 
 // Every byte value once: NUL, CR, LF, bytes invalid in every code set.
@@ -70,6 +79,20 @@ QByteArray EveryByte() {
     return bytes;
 }
 
+// EveryByte() as UTF-8 reads it, without CR and LF: the bytes below 0x80 as they are; each byte
+// from 0x80 up is one U+FFFD, since no byte that could continue a character follows a byte that
+// starts one.
+QString EveryByteAsUtf8() {
+    QString text;
+    for (int value = 0; value < 0x80; ++value)
+        if (value != '\r' && value != '\n')
+            text += QChar(value);
+    return text + QString(0x80, QChar(0xFFFD));
+}
+
+// What the window sends as its reply, in the locale's code set by iconv.
+const QString kReply = QStringLiteral("回复 reply");
+
 // The placeholders {port} and {file} filled in.
 QStringList Arguments(QStringList arguments, std::uint16_t port, const QString& file) {
     for (QString& argument : arguments)
@@ -78,8 +101,11 @@ QStringList Arguments(QStringList arguments, std::uint16_t port, const QString& 
     return arguments;
 }
 
+// Names with characters that code page 936 has and GB2312 lacks (镕, 喆, 堃), as a Windows peer
+// sends them; initTestCase checks the bytes with iconv.
+const QString kGbkShown = QStringLiteral("朱镕基 喆 堃");
 const QByteArray kGbkText("\xd6\xec\xe9"
-                          "F\xbb\xf9 \x86\xb4 \x88\xd2"); // 朱镕基 喆 堃 in code page 936
+                          "F\xbb\xf9 \x86\xb4 \x88\xd2");
 const QByteArray kRawBytes("raw \x01\x7f\x80\xfe\xff bytes", 15);
 
 } // namespace
@@ -91,7 +117,6 @@ class tst_RealPeers : public QObject {
 
 private slots:
     void initTestCase();
-    void cleanup();
     void serverWithRealClient_data();
     void serverWithRealClient();
     void clientWithRealServer_data();
@@ -100,14 +125,16 @@ private slots:
 private:
     void AddColumns();
     bool WriteFile(QTemporaryFile& file, const QByteArray& bytes);
+    // Whether the rows of a code set are this run's.
+    static bool RunsUnder(const char* codeSet) { return LocaleCodeSet() == codeSet; }
 };
 
 void tst_RealPeers::initTestCase() {
     platform::TApplication::Configure(QStringLiteral("server"));
-}
-
-void tst_RealPeers::cleanup() {
-    common::WireText::SetCodecName({});
+    QVERIFY2(RunsUnder("UTF-8") || RunsUnder("GB2312"),
+             qPrintable("rows are written for C.UTF-8 and zh_CN.GB2312, not for " + LocaleCodeSet()));
+    QCOMPARE(Iconv(kGbkShown, "CP936"), kGbkText);
+    QVERIFY(Iconv(kGbkShown, "GB2312").isEmpty()); // what makes the rows worth having
 }
 
 void tst_RealPeers::AddColumns() {
@@ -115,10 +142,10 @@ void tst_RealPeers::AddColumns() {
     QTest::addColumn<QStringList>("arguments"); // {port}, {file} filled in
     QTest::addColumn<QByteArray>("file");       // what {file} holds
     QTest::addColumn<QList<Step>>("steps");     // each typed once the wire holds the one before
-    QTest::addColumn<QByteArray>("codeSet");
-    QTest::addColumn<bool>("replies");    // the peer shows what the window sends
-    QTest::addColumn<bool>("halfCloses"); // the peer only shuts down its sending side
-    QTest::addColumn<QString>("shown");   // the whole log; empty: not decided here
+    QTest::addColumn<bool>("replies");          // the peer shows what the window sends
+    QTest::addColumn<bool>("halfCloses");       // the peer only shuts down its sending side
+    QTest::addColumn<QString>("shown");         // the whole log; empty: not decided here
+    QTest::addColumn<QString>("received");      // without line breaks; empty: as "shown" has it
 }
 
 bool tst_RealPeers::WriteFile(QTemporaryFile& file, const QByteArray& bytes) {
@@ -130,43 +157,46 @@ void tst_RealPeers::serverWithRealClient_data() {
     const QString telnet = QStringLiteral("telnet"), ncat = QStringLiteral("ncat"),
                   socat = QStringLiteral("socat");
     const QStringList telnetTo{QStringLiteral("127.0.0.1"), QStringLiteral("{port}")};
-    const QByteArray utf8("UTF-8");
+    const QString sent = kSentPrefix + kReply + u'\n';
+    if (RunsUnder("GB2312")) {
+        QTest::newRow("ncat: code page 936 text under a GB2312 locale")
+            << ncat << QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("{port}")} << QByteArray()
+            << QList<Step>{{kGbkText, kGbkText}} << true << false
+            << kReceivedPrefix + kGbkShown + u'\n' + sent << QString();
+        return;
+    }
     QTest::newRow("telnet: typed lines end in CR LF")
         << telnet << telnetTo << QByteArray()
-        << QList<Step>{{"hello 你好\n", "hello 你好\r\n"}, {"second\n", "second\r\n"}} << utf8 << true
-        << false
-        << QStringLiteral("收到信息：hello 你好\n\n收到信息：second\n\n") +
-               QStringLiteral("发送信息：回复 reply\n");
+        << QList<Step>{{"hello 你好\n", "hello 你好\r\n"}, {"second\n", "second\r\n"}} << true << false
+        << QStringLiteral("收到信息：hello 你好\n\n收到信息：second\n\n") + sent << QString();
+    // Where the urgent byte splits the reads is the system's. IAC (0xFF) and DM (0xF2) are no
+    // UTF-8: each is one U+FFFD.
     QTest::newRow("telnet: send synch between lines")
         << telnet << telnetTo << QByteArray()
         << QList<Step>{{"before\n", "before\r\n"}, {"\x1dsend synch\n", "\xff\xf2"}, {"after\n", "after\r\n"}}
-        << utf8 << true << false << QString(); // where the urgent byte splits the reads is the system's
+        << true << false << QString() << QStringLiteral("before\uFFFD\uFFFDafter");
     QTest::newRow("ncat -C: lines end in CR LF")
         << ncat << QStringList{QStringLiteral("-C"), QStringLiteral("127.0.0.1"), QStringLiteral("{port}")}
-        << QByteArray() << QList<Step>{{"hello 你好\nsecond\n", "hello 你好\r\nsecond\r\n"}} << utf8 << true
-        << false
-        << QStringLiteral("收到信息：hello 你好\nsecond\n\n") + QStringLiteral("发送信息：回复 reply\n");
-    QTest::newRow("ncat: code page 936 text under a GB2312 locale")
-        << ncat << QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("{port}")} << QByteArray()
-        << QList<Step>{{kGbkText, kGbkText}} << QByteArray("GB2312") << true << false
-        << QStringLiteral("收到信息：朱镕基 喆 堃\n") + QStringLiteral("发送信息：回复 reply\n");
+        << QByteArray() << QList<Step>{{"hello 你好\nsecond\n", "hello 你好\r\nsecond\r\n"}} << true << false
+        << QStringLiteral("收到信息：hello 你好\nsecond\n\n") + sent << QString();
     QTest::newRow("ncat --send-only: a binary file")
         << ncat
         << QStringList{QStringLiteral("--send-only"), QStringLiteral("127.0.0.1"), QStringLiteral("{port}")}
-        << QByteArray() << QList<Step>{{EveryByte(), EveryByte()}} << utf8 << false << false
-        << QString(); // how many reads a file takes is the system's
+        << QByteArray() << QList<Step>{{EveryByte(), EveryByte()}} << false << false
+        << QString() // how many reads a file takes is the system's
+        << EveryByteAsUtf8();
     QTest::newRow("socat: a raw byte file")
         << socat
         << QStringList{QStringLiteral("-u"), QStringLiteral("FILE:{file}"),
                        QStringLiteral("TCP:127.0.0.1:{port}")}
-        << kRawBytes << QList<Step>{{QByteArray(), kRawBytes}} << utf8 << false << false
-        << kReceivedPrefix + QStringLiteral("raw \x01\x7f\uFFFD\uFFFD\uFFFD bytes\n");
+        << kRawBytes << QList<Step>{{QByteArray(), kRawBytes}} << false << false
+        << kReceivedPrefix + QStringLiteral("raw \x01\x7f\uFFFD\uFFFD\uFFFD bytes\n") << QString();
     QTest::newRow("socat shut-down: half-close after the last words")
         << socat
         << QStringList{QStringLiteral("-t"), kSocatLinger, QStringLiteral("STDIO"),
                        QStringLiteral("TCP:127.0.0.1:{port},shut-down")}
-        << QByteArray() << QList<Step>{{"last words", "last words"}} << utf8 << true << true
-        << kReceivedPrefix + QStringLiteral("last words\n") + QStringLiteral("发送信息：回复 reply\n");
+        << QByteArray() << QList<Step>{{"last words", "last words"}} << true << true
+        << kReceivedPrefix + QStringLiteral("last words\n") + sent << QString();
 }
 
 void tst_RealPeers::serverWithRealClient() {
@@ -174,11 +204,10 @@ void tst_RealPeers::serverWithRealClient() {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, file);
     QFETCH(QList<Step>, steps);
-    QFETCH(QByteArray, codeSet);
     QFETCH(bool, replies);
     QFETCH(bool, halfCloses);
     QFETCH(QString, shown);
-    common::WireText::SetCodecName(codeSet);
+    QFETCH(QString, received);
     ServerWindows windows;
     server::TForm1& form = windows.Form1;
     const testsupport::BoxRecorder& boxes = windows.boxes;
@@ -205,13 +234,11 @@ void tst_RealPeers::serverWithRealClient() {
         QTRY_COMPARE_WITH_TIMEOUT(connection->BytesReceived(), onWire, kWaitMs);
     }
     const QString log = form.Memo1->Text();
-    QCOMPARE(ReceivedIn(log), Expected(WireOf(steps)));
     QVERIFY2(!log.contains(kReceivedPrefix + u'\n'), qPrintable(log)); // no empty entry
     if (replies) {
-        const QString reply = QStringLiteral("回复 reply");
-        form.Memo2->setPlainText(reply);
+        form.Memo2->setPlainText(kReply);
         form.SpeedButton1->click();
-        QTRY_VERIFY_WITH_TIMEOUT(peer.Output().contains(common::WireText::Encode(reply)), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(peer.Output().contains(Iconv(kReply, LocaleCodeSet())), kWaitMs);
     }
 
     peer.EndInput();
@@ -219,6 +246,8 @@ void tst_RealPeers::serverWithRealClient() {
     if (halfCloses)
         QVERIFY2(peer.WaitFinished(kWaitMs), "the peer half-closed: the window must close its side");
     QCOMPARE(connection->BytesReceived(), onWire); // nothing more came, nothing was lost
+    // A character cut short by the end of the stream shows once the connection is closed.
+    QCOMPARE(ReceivedIn(form.Memo1->Text()), received.isNull() ? ReceivedIn(shown) : received);
     QVERIFY2(!form.Memo1->Text().contains(u'\r'), qPrintable(form.Memo1->Text()));
     if (!shown.isNull())
         QCOMPARE(form.Memo1->Text(), shown);
@@ -228,32 +257,34 @@ void tst_RealPeers::serverWithRealClient() {
 void tst_RealPeers::clientWithRealServer_data() {
     AddColumns();
     const QString ncat = QStringLiteral("ncat"), socat = QStringLiteral("socat");
-    const QByteArray utf8("UTF-8");
     const QString listen = QStringLiteral("TCP-LISTEN:{port},bind=127.0.0.1,reuseaddr");
+    if (RunsUnder("GB2312")) {
+        QTest::newRow("ncat -l: code page 936 text under a GB2312 locale")
+            << ncat
+            << QStringList{QStringLiteral("-l"), QStringLiteral("-v"), QStringLiteral("127.0.0.1"),
+                           QStringLiteral("{port}")}
+            << QByteArray() << QList<Step>{{kGbkText, kGbkText}} << true << false << kGbkShown + u'\n'
+            << QString();
+        return;
+    }
     QTest::newRow("ncat -l -C: lines end in CR LF")
         << ncat
         << QStringList{QStringLiteral("-l"), QStringLiteral("-v"), QStringLiteral("-C"),
                        QStringLiteral("127.0.0.1"), QStringLiteral("{port}")}
-        << QByteArray() << QList<Step>{{"服务器 hello\nsecond\n", "服务器 hello\r\nsecond\r\n"}} << utf8
-        << true << false << QStringLiteral("服务器 hello\nsecond\n\n");
-    QTest::newRow("ncat -l: code page 936 text under a GB2312 locale")
-        << ncat
-        << QStringList{QStringLiteral("-l"), QStringLiteral("-v"), QStringLiteral("127.0.0.1"),
-                       QStringLiteral("{port}")}
-        << QByteArray() << QList<Step>{{kGbkText, kGbkText}} << QByteArray("GB2312") << true << false
-        << QStringLiteral("朱镕基 喆 堃\n");
+        << QByteArray() << QList<Step>{{"服务器 hello\nsecond\n", "服务器 hello\r\nsecond\r\n"}} << true
+        << false << QStringLiteral("服务器 hello\nsecond\n\n") << QString();
     QTest::newRow("socat listening: a raw byte file")
         << socat
         << QStringList{QStringLiteral("-d"), QStringLiteral("-d"), QStringLiteral("-u"),
                        QStringLiteral("FILE:{file}"), listen}
-        << kRawBytes << QList<Step>{{QByteArray(), kRawBytes}} << utf8 << false << false
-        << QStringLiteral("raw \x01\x7f\uFFFD\uFFFD\uFFFD bytes\n");
+        << kRawBytes << QList<Step>{{QByteArray(), kRawBytes}} << false << false
+        << QStringLiteral("raw \x01\x7f\uFFFD\uFFFD\uFFFD bytes\n") << QString();
     QTest::newRow("socat listening, shut-down: half-close after the last words")
         << socat
         << QStringList{QStringLiteral("-d"), QStringLiteral("-d"),    QStringLiteral("-t"),
                        kSocatLinger,         QStringLiteral("STDIO"), listen + QStringLiteral(",shut-down")}
-        << QByteArray() << QList<Step>{{"last words", "last words"}} << utf8 << true << true
-        << QStringLiteral("last words\n");
+        << QByteArray() << QList<Step>{{"last words", "last words"}} << true << true
+        << QStringLiteral("last words\n") << QString();
 }
 
 void tst_RealPeers::clientWithRealServer() {
@@ -261,11 +292,10 @@ void tst_RealPeers::clientWithRealServer() {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, file);
     QFETCH(QList<Step>, steps);
-    QFETCH(QByteArray, codeSet);
     QFETCH(bool, replies);
     QFETCH(bool, halfCloses);
     QFETCH(QString, shown);
-    common::WireText::SetCodecName(codeSet);
+    QFETCH(QString, received);
     ClientWindows windows;
     client::TForm1& form = windows.Form1;
     const testsupport::BoxRecorder& boxes = windows.boxes;
@@ -289,12 +319,10 @@ void tst_RealPeers::clientWithRealServer() {
         onWire += std::uint64_t(step.onWire.size());
         QTRY_COMPARE_WITH_TIMEOUT(connection->BytesReceived(), onWire, kWaitMs);
     }
-    QCOMPARE(ReceivedIn(form.Memo1->Text()), Expected(WireOf(steps)));
     if (replies) {
-        const QString reply = QStringLiteral("回复 reply");
-        form.Memo2->setPlainText(reply);
+        form.Memo2->setPlainText(kReply);
         form.SpeedButton3->click();
-        QTRY_VERIFY_WITH_TIMEOUT(peer.Output().contains(common::WireText::Encode(reply)), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(peer.Output().contains(Iconv(kReply, LocaleCodeSet())), kWaitMs);
     }
 
     peer.EndInput();
@@ -302,6 +330,7 @@ void tst_RealPeers::clientWithRealServer() {
                               kWaitMs);
     if (halfCloses)
         QVERIFY2(peer.WaitFinished(kWaitMs), "the peer half-closed: the window must close its side");
+    QCOMPARE(ReceivedIn(form.Memo1->Text()), received.isNull() ? ReceivedIn(shown) : received);
     QVERIFY2(!form.Memo1->Text().contains(u'\r'), qPrintable(form.Memo1->Text()));
     if (!shown.isNull())
         QCOMPARE(form.Memo1->Text(), shown);

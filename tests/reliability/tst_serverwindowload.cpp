@@ -4,6 +4,7 @@
 // with qInfo.
 
 #include "DescriptorLimit.h"
+#include "FairnessLedger.h"
 #include "LatenessProbe.h"
 #include "ModalBoxImitation.h"
 #include "PatternReader.h"
@@ -228,17 +229,21 @@ void tst_ServerWindowLoad::floodPastTheLogBoundBesideChat() {
         block += "flood text without meaning, eighty bytes long, repeated until the log is full\n";
     const qint64 blocks = (floodBytes + block.size() - 1) / block.size();
     const qint64 floodTotal = blocks * block.size() + 12; // and "end of flood"
-    // How much of the flood had been read when the chat's first text was: a reader that took each
-    // peer until it had nothing left would get there only once the flood had ended.
+    // Each chat line is read within kChatPasses passes of the poller after it arrived, and the
+    // flooder is served at most once a pass: a reader that took a peer until it had nothing left, or
+    // that left the chat for later passes, breaks one or the other.
+    constexpr std::uint64_t kChatPasses = 2;
     const auto connections = windows.Form1.ServerSocket1->Connections(); // in accept order
+    reliability::FairnessLedger ledger(connections[0]->SocketHandle());
     std::atomic<qint64> floodRead = 0;
-    qint64 floodReadAtFirstChat = -1;
     const auto readText = windows.Form1.ServerSocket1->OnClientRead;
     windows.Form1.ServerSocket1->OnClientRead = [&](platform::TCustomWinSocket* socket) {
         readText(socket);
         floodRead = qint64(connections[1]->BytesReceived());
-        if (socket == connections[0].get() && floodReadAtFirstChat < 0)
-            floodReadAtFirstChat = floodRead;
+        if (socket == connections[0].get())
+            ledger.ChatRead(socket->BytesReceived());
+        else
+            ledger.Served(socket, connections[0]->BytesReceived());
     };
     bench::LatenessProbe lateness;
     lateness.Start();
@@ -295,12 +300,11 @@ void tst_ServerWindowLoad::floodPastTheLogBoundBesideChat() {
     for (const auto& match : QRegularExpression(QStringLiteral("chat line (\\d+)\n")).globalMatch(log))
         seen.append(match.captured(1).toInt());
     qInfo("%lld MiB flooded and shown in %lld ms beside %d chat lines; the log keeps %lld characters and "
-          "the newest %d chat lines; the 10 ms timer was at most %.1f ms late; %lld KiB of the flood had "
-          "been read when the first chat text was",
+          "the newest %d chat lines; the 10 ms timer was at most %.1f ms late; %s",
           floodBytes / (1024 * 1024), floodMs, int(chatLines), qint64(log.size()), int(seen.size()),
-          lateness.WorstMs(), floodReadAtFirstChat / 1024);
-    QVERIFY(floodReadAtFirstChat > 0);
-    QVERIFY(floodReadAtFirstChat < floodTotal);
+          lateness.WorstMs(), qPrintable(ledger.Summary()));
+    QVERIFY2(ledger.LongestWait() <= kChatPasses, qPrintable(ledger.Summary()));
+    QCOMPARE(ledger.ServedAgainInAPass(), 0);
     QVERIFY(!seen.isEmpty());
     for (qsizetype i = 0; i < seen.size(); ++i)
         QCOMPARE(seen[i], int(chatLines) - int(seen.size()) + int(i)); // in order, none missing

@@ -3,6 +3,7 @@
 // shrink with LINECHAT_RELIABILITY_SCALE; measured figures are printed with qInfo.
 
 #include "BoxRecorder.h"
+#include "FairnessLedger.h"
 #include "HandlerGuard.h"
 #include "LineExchange.h"
 #include "ModalBoxImitation.h"
@@ -16,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -280,17 +282,24 @@ void tst_SocketLoad::resetStormGathersReports() {
     QCOMPARE(boxes.Failures(), peersCount);
 }
 
+// More flooders than a pass has reads for (4 MiB a pass, 256 KiB a read), so that passes end with
+// sockets left over: the chat must still be read within kChatPasses passes of its arrival, and no
+// socket is served twice in a pass.
 void tst_SocketLoad::floodBesideChat() {
     testsupport::BoxRecorder boxes;
     platform::TServerSocket server;
-    const qint64 floodBytes = qint64(Scaled(256)) * 1024 * 1024;
+    constexpr int kFlooders = 20;
+    // Seen in one pass, the chat's bytes are reported last in the next, which may fill before it
+    // gets to them, and are read first in the one after.
+    constexpr std::uint64_t kChatPasses = 2;
+    constexpr qint64 kBlockBytes = 1024 * 1024;
+    const qint64 floodBytesEach = std::max(1, Scaled(256) / kFlooders) * kBlockBytes;
+    const qint64 floodBytes = floodBytesEach * kFlooders;
     constexpr int kChatLines = 200;
     platform::TCustomWinSocket* chatConnection = nullptr;
     QString chat;
     std::atomic<qint64> flooded = 0;
-    // How much of the flood had been read when the chat's first text was: a reader that took each
-    // peer until it had nothing left would get there only once the flood had ended.
-    qint64 floodedAtFirstChat = -1;
+    std::unique_ptr<reliability::FairnessLedger> ledger;
     int closed = 0;
     server.OnAccept = [&](platform::TCustomWinSocket* socket) {
         if (chatConnection == nullptr)
@@ -300,10 +309,10 @@ void tst_SocketLoad::floodBesideChat() {
         const QString text = common::ReadPendingText(socket);
         if (socket == chatConnection) {
             chat += text;
-            if (floodedAtFirstChat < 0)
-                floodedAtFirstChat = flooded;
+            ledger->ChatRead(socket->BytesReceived());
         } else {
             flooded += text.size();
+            ledger->Served(socket, chatConnection->BytesReceived());
         }
     };
     server.OnClientDisconnect = [&](platform::TCustomWinSocket*) { ++closed; };
@@ -312,8 +321,11 @@ void tst_SocketLoad::floodBesideChat() {
 
     PosixPeer chatter = PosixPeer::Connect(port);
     QTRY_VERIFY(chatConnection != nullptr);
-    PosixPeer flooder = PosixPeer::Connect(port);
-    QTRY_COMPARE(server.ActiveConnections(), 2);
+    ledger = std::make_unique<reliability::FairnessLedger>(chatConnection->SocketHandle());
+    std::vector<PosixPeer> flooders;
+    for (int i = 0; i < kFlooders; ++i)
+        flooders.push_back(PosixPeer::Connect(port));
+    QTRY_COMPARE(server.ActiveConnections(), kFlooders + 1);
 
     // A 10 ms timer in the event loop: how late it fires tells how responsive the loop stays.
     QElapsedTimer clock;
@@ -331,34 +343,52 @@ void tst_SocketLoad::floodBesideChat() {
     QString expected;
     for (int i = 0; i < kChatLines; ++i)
         expected += QStringLiteral("chat line %1\n").arg(i, 4, 10, QLatin1Char('0'));
-    std::thread flood([&] {
-        const QByteArray block(1024 * 1024, 'f');
-        for (qint64 sent = 0; sent < floodBytes; sent += block.size())
-            ::send(flooder.Handle(), block.constData(), std::size_t(block.size()), MSG_NOSIGNAL);
-    });
-    // The chat begins once the flood is arriving.
+    std::vector<std::thread> flood;
+    std::atomic<int> flooding = kFlooders;
+    for (PosixPeer& flooder : flooders)
+        flood.emplace_back([&, fd = flooder.Handle()] {
+            const QByteArray block(kBlockBytes, 'f');
+            for (qint64 sent = 0; sent < floodBytesEach; sent += block.size())
+                ::send(fd, block.constData(), std::size_t(block.size()), MSG_NOSIGNAL);
+            --flooding;
+        });
+    // The chat begins once the flood is arriving; the bytes it sends while flooders are read are
+    // held to the rule.
+    std::atomic<int> chatBeforeFloodEnded = 0;
     std::thread talk([&] {
         for (int wait = 0; flooded == 0 && wait < 100000; ++wait)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         const QByteArray lines = expected.toUtf8();
         for (const QByteArray& line : lines.split('\n')) {
-            if (!line.isEmpty())
-                ::send(chatter.Handle(), (line + '\n').constData(), std::size_t(line.size() + 1),
-                       MSG_NOSIGNAL);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (line.isEmpty())
+                continue;
+            ::send(chatter.Handle(), (line + '\n').constData(), std::size_t(line.size() + 1), MSG_NOSIGNAL);
+            chatBeforeFloodEnded += flooding == kFlooders ? 1 : 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+    });
+    // Should a check fail, the peers' sockets close under the threads so that they end.
+    auto joinThreads = qScopeGuard([&] {
+        ::shutdown(chatter.Handle(), SHUT_RDWR);
+        for (PosixPeer& flooder : flooders)
+            ::shutdown(flooder.Handle(), SHUT_RDWR);
+        for (std::thread& flooder : flood)
+            flooder.join();
+        talk.join();
     });
     QVERIFY(WaitUntil([&] { return flooded == floodBytes && chat.size() == expected.size(); }, kLongWaitMs));
     const qint64 elapsed = clock.elapsed();
-    flood.join();
+    joinThreads.dismiss();
+    for (std::thread& flooder : flood)
+        flooder.join();
     talk.join();
-    qInfo("%lld MiB flooded in %lld ms beside %d chat lines; the 10 ms timer was at most %lld ms late; %lld "
-          "KiB "
-          "of the flood had been read when the first chat text was",
-          floodBytes / (1024 * 1024), elapsed, kChatLines, latest, floodedAtFirstChat / 1024);
+    qInfo("%lld MiB flooded by %d peers in %lld ms beside %d chat lines (%d of them while every flooder "
+          "still sent); the 10 ms timer was at most %lld ms late; %s",
+          floodBytes / (1024 * 1024), kFlooders, elapsed, kChatLines, int(chatBeforeFloodEnded), latest,
+          qPrintable(ledger->Summary()));
     QCOMPARE(chat, expected);
-    QVERIFY(floodedAtFirstChat > 0);
-    QVERIFY(floodedAtFirstChat < floodBytes);
+    QVERIFY2(ledger->LongestWait() <= kChatPasses, qPrintable(ledger->Summary()));
+    QCOMPARE(ledger->ServedAgainInAPass(), 0);
     QVERIFY(boxes.boxes.isEmpty());
 }
 

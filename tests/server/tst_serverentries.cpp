@@ -23,9 +23,16 @@ namespace {
 using testsupport::ServerWindows;
 using Probe = testsupport::EntryFactsProbe;
 
-// The time every entry is stamped with while the clock is fixed: 14:03:22 local time.
+// The stand-in calendar moves on between a client's connect, its text's arrival and the look at
+// the entry: only the arrival's time may show.
+const QDateTime kConnect(QDate(2026, 12, 15), QTime(14, 2, 51));
 const QDateTime kArrival(QDate(2026, 12, 15), QTime(14, 3, 22));
+const QDateTime kLook(QDate(2026, 12, 15), QTime(14, 7, 45));
 const QString kArrivalShown = QStringLiteral("14:03:22");
+
+void SetClock(const QDateTime& time) {
+    testsupport::FixWallClock(time.toSecsSinceEpoch());
+}
 
 // The address and port the server sees for a peer, found from the peer's own end.
 QString AddressOf(const testsupport::PosixPeer& peer) {
@@ -53,7 +60,7 @@ class tst_ServerEntries : public QObject {
 
 private slots:
     void initTestCase() { platform::TApplication::Configure(QStringLiteral("server")); }
-    void init() { testsupport::FixWallClock(kArrival.toSecsSinceEpoch()); }
+    void init() { SetClock(kConnect); }
     void cleanup() { testsupport::FixWallClock(std::nullopt); }
 
     void everyRowOfAnEntryTellsItsFacts_data();
@@ -102,6 +109,7 @@ void tst_ServerEntries::everyRowOfAnEntryTellsItsFacts() {
         peers.push_back(windows.ConnectClient());
     platform::TLogBox* log = windows.Form1.Memo1;
 
+    SetClock(kArrival);
     if (received) {
         QVERIFY(peers.front().Send(text));
     } else {
@@ -109,6 +117,7 @@ void tst_ServerEntries::everyRowOfAnEntryTellsItsFacts() {
         windows.Form1.SpeedButton1Click();
     }
     QTRY_COMPARE(log->Text(), logged);
+    SetClock(kLook);
     const QString expected = (received ? SenderOf(1, peers.front()) : sentTo) + " · " + kArrivalShown;
 
     // One band over all the entry's rows: each of them shows the same words.
@@ -133,13 +142,16 @@ void tst_ServerEntries::clientsWithTheSameTextToldApart() {
     testsupport::PosixPeer second = windows.ConnectClient();
     platform::TLogBox* log = windows.Form1.Memo1;
 
+    SetClock(kArrival);
     QVERIFY(first.Send("ok"));
     QTRY_COMPARE(log->Text(), "收到信息：ok\n");
+    SetClock(kArrival.addSecs(9));
     QVERIFY(second.Send("ok"));
     QTRY_COMPARE(log->Text(), "收到信息：ok\n收到信息：ok\n");
+    SetClock(kLook);
 
-    QCOMPARE(Probe::Words(Probe::Bands(log)), (QStringList{SenderOf(1, first) + " · " + kArrivalShown,
-                                                           SenderOf(2, second) + " · " + kArrivalShown}));
+    QCOMPARE(Probe::Words(Probe::Bands(log)),
+             (QStringList{SenderOf(1, first) + " · " + kArrivalShown, SenderOf(2, second) + " · 14:03:31"}));
     QVERIFY(AddressOf(first) != AddressOf(second));
 }
 
@@ -159,10 +171,13 @@ void tst_ServerEntries::markFollowsTheSelection() {
     QCOMPARE(bands.size(), 3u);
     QCOMPARE(Probe::Marked(log, bands), (QList<bool>{false, false, false}));
 
+    // The marked rows' text stays as it was and reads as well on the mark.
     list->setCurrentItem(ListEntry(windows, "Client Socket1"));
     QCOMPARE(Probe::Marked(log, bands), (QList<bool>{true, false, true}));
+    QCOMPARE(Probe::MarkSpoils(log, bands).join(u'|'), QString());
     list->setCurrentItem(ListEntry(windows, "Client Socket2"));
     QCOMPARE(Probe::Marked(log, bands), (QList<bool>{false, true, false}));
+    QCOMPARE(Probe::MarkSpoils(log, bands).join(u'|'), QString());
 
     // "SendMeg" still goes to every client, and its entry is nobody's.
     windows.Form1.Memo2->setPlainText("to all");
@@ -178,6 +193,7 @@ void tst_ServerEntries::markFollowsTheSelection() {
     QTRY_COMPARE(log->Text().count(u'\n'), 5);
     withSent = Probe::Bands(log);
     QCOMPARE(Probe::Marked(log, withSent), (QList<bool>{false, true, false, false, true}));
+    QCOMPARE(Probe::MarkSpoils(log, withSent).join(u'|'), QString());
 
     list->setCurrentItem(windows.Form1.RootNode);
     QCOMPARE(Probe::Marked(log, withSent), (QList<bool>{false, false, false, false, false}));

@@ -36,6 +36,14 @@ public:
     // Whether each band shows the mark: a pixel near its right end, where no text reaches, differs
     // from the log's background.
     static QList<bool> Marked(platform::TLogBox* log, const std::vector<Band>& bands);
+    // What the mark does to the text of the bands it is on, compared with the same view unmarked:
+    // a glyph pixel whose ink coverage the mark changed (the glyph is no longer drawn as it was),
+    // or ink whose contrast with the mark's colour (as the Web's accessibility guidelines reckon
+    // it) is under kReadableContrast. Empty when the marked text reads as it did.
+    static QStringList MarkSpoils(platform::TLogBox* log, const std::vector<Band>& bands);
+
+    // The guidelines' enhanced level for body text.
+    static constexpr double kReadableContrast = 7.0;
 };
 
 } // namespace testsupport
