@@ -3,7 +3,7 @@
 #include "Unit2.h"
 
 int main(int argc, char** argv) {
-    platform::TApplication app(argc, argv, "client");
+    platform::TApplication app(argc, argv, "client", ":/icons/linechat-client.svg");
     client::TForm1 Form1;
     client::TForm2 Form2(Form1);
     Form1.show();

@@ -17,32 +17,60 @@ foreach(program server client)
         message(STATUS \"Renamed: \${bin}/${program} to linechat-${program}\")")
 endforeach()
 
+# Everything the install rules take from the build folder is made when the build is configured:
+# installing then needs nothing built but the two programs (scripts/start.sh builds only those).
+set(LINECHAT_DOC_BUILD_DIR ${CMAKE_BINARY_DIR}/packaging)
+file(MAKE_DIRECTORY ${LINECHAT_DOC_BUILD_DIR})
+
 # Debian wants its documentation compressed at the highest level and without time stamps.
 function(linechat_gzip source output)
-    add_custom_command(OUTPUT ${output}
-                       COMMAND sh -c "gzip -9n <\"$1\" >\"$2\"" sh ${source} ${output}
-                       DEPENDS ${source} VERBATIM)
+    execute_process(COMMAND gzip -9n -c ${source} OUTPUT_FILE ${output}.new RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "gzip could not compress ${source}")
+    endif()
+    file(COPY_FILE ${output}.new ${output} ONLY_IF_DIFFERENT)
+    file(REMOVE ${output}.new)
 endfunction()
 
-set(LINECHAT_DOC_BUILD_DIR ${CMAKE_BINARY_DIR}/packaging)
-configure_file(${LINECHAT_PACKAGING_DIR}/changelog.in ${LINECHAT_DOC_BUILD_DIR}/changelog @ONLY)
-configure_file(${LINECHAT_PACKAGING_DIR}/copyright ${LINECHAT_DOC_BUILD_DIR}/copyright @ONLY)
-linechat_gzip(${LINECHAT_DOC_BUILD_DIR}/changelog ${LINECHAT_DOC_BUILD_DIR}/changelog.gz)
-set(compressed ${LINECHAT_DOC_BUILD_DIR}/changelog.gz)
+# The licence's terms from LICENSE, as the continuation lines of a copyright file's License
+# paragraph: each line indented, a blank line written as " .".
+function(linechat_licence_paragraph variable)
+    file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+    string(FIND "${licence}" "Permission is hereby granted" start)
+    if(start EQUAL -1)
+        message(FATAL_ERROR "LICENSE holds no MIT licence terms")
+    endif()
+    string(SUBSTRING "${licence}" ${start} -1 terms)
+    string(STRIP "${terms}" terms)
+    string(REPLACE "\n\n" "\n.\n" terms "${terms}")
+    string(REPLACE "\n" "\n " terms "${terms}")
+    set(${variable} " ${terms}" PARENT_SCOPE)
+endfunction()
 
+linechat_licence_paragraph(LINECHAT_LICENSE_TEXT)
+configure_file(${LINECHAT_PACKAGING_DIR}/copyright.in ${LINECHAT_DOC_BUILD_DIR}/copyright @ONLY)
+configure_file(${LINECHAT_PACKAGING_DIR}/changelog.in ${LINECHAT_DOC_BUILD_DIR}/changelog @ONLY)
+linechat_gzip(${LINECHAT_DOC_BUILD_DIR}/changelog ${LINECHAT_DOC_BUILD_DIR}/changelog.gz)
+install(FILES ${LINECHAT_DOC_BUILD_DIR}/copyright ${LINECHAT_DOC_BUILD_DIR}/changelog.gz
+        DESTINATION ${LINECHAT_DOC_DIR})
+
+# Software centres find each program by its AppStream id, and its menu entry by the launchable.
+set(LINECHAT_APPSTREAM_PREFIX io.github.linechat)
 foreach(program server client)
     install(FILES ${LINECHAT_PACKAGING_DIR}/linechat-${program}.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     install(FILES ${LINECHAT_PACKAGING_DIR}/icons/linechat-${program}.svg
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+    set(metainfo ${LINECHAT_APPSTREAM_PREFIX}.${program}.metainfo.xml)
+    configure_file(${LINECHAT_PACKAGING_DIR}/metainfo/${metainfo}.in ${LINECHAT_DOC_BUILD_DIR}/${metainfo} @ONLY)
+    install(FILES ${LINECHAT_DOC_BUILD_DIR}/${metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    # An edit of the page configures the build again, which compresses it again.
+    set(source ${LINECHAT_PACKAGING_DIR}/man/linechat-${program}.1)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
     set(page ${LINECHAT_DOC_BUILD_DIR}/linechat-${program}.1.gz)
-    linechat_gzip(${LINECHAT_PACKAGING_DIR}/man/linechat-${program}.1 ${page})
-    list(APPEND compressed ${page})
+    linechat_gzip(${source} ${page})
     install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
-add_custom_target(linechat_docs ALL DEPENDS ${compressed})
-install(FILES ${LINECHAT_DOC_BUILD_DIR}/copyright ${LINECHAT_DOC_BUILD_DIR}/changelog.gz
-        DESTINATION ${LINECHAT_DOC_DIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME linechat)
@@ -61,7 +89,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_STRIP_FILES ON)
-# The Qt libraries come from the binaries' own links; the fonts stand in for the faces the windows name.
+# The Qt libraries come from the binaries' own links. What the programs load at run time is named
+# here: the fonts that stand in for the faces the windows name, the plugin that draws the windows'
+# SVG icons, and Qt's own texts in Chinese.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-arphic-ukai, fonts-arphic-uming, fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-arphic-ukai, fonts-arphic-uming, fonts-dejavu-core, libqt6svg6, qt6-translations-l10n")
 include(CPack)

@@ -8,7 +8,8 @@ namespace platform {
 // The application object: the toolkit's application, set up as both programs need it.
 class TApplication {
 public:
-    TApplication(int& argc, char** argv, const QString& title);
+    // iconFile: the picture every window of the program shows as its icon (a resource path).
+    TApplication(int& argc, char** argv, const QString& title, const QString& iconFile);
 
     // What the constructor does beyond creating the toolkit's application; tests call it too.
     static void Configure(const QString& title);

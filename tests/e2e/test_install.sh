@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and checks what lands there: both programs under their
-# installed names, their manual pages, icons and desktop entries that name them in Chinese and
-# English, and the package's copyright and changelog.
+# installed names, built with Debian's hardening, their manual pages, icons, desktop entries that
+# name them in Chinese and English and AppStream entries that software centres accept, and the
+# package's copyright, which carries the licence of LICENSE, and changelog.
 # Usage: test_install.sh BUILD_DIR PREFIX
 set -euo pipefail
 build=$1 prefix=$2
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 
 rm -rf "$prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -15,10 +17,36 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 for file in share/doc/linechat/copyright share/doc/linechat/changelog.gz; do
     [ -f "$prefix/$file" ] || fail "no $file"
 done
+
+# The copyright file's licence is LICENSE's, whole: its License paragraph's lines, unindented and
+# with " ." read as a blank line, are LICENSE from the licence terms on.
+copyright=$prefix/share/doc/linechat/copyright
+grep -qx 'License: Expat' "$copyright" || fail "the copyright file names no MIT (Expat) licence"
+terms=$(sed -n '/^Permission is hereby granted/,$p' "$source_dir/LICENSE")
+stated=$(sed -n '/^ Permission is hereby granted/,/^[^ ]/p' "$copyright" | sed -n '/^ /p' | sed 's/^ //; s/^\.$//')
+[ -n "$terms" ] && [ "$stated" = "$terms" ] || fail "the copyright file does not state LICENSE's terms"
+
+# Hardening as Debian builds packages, read from the programs themselves: relocations read-only
+# and bound at start-up, a position-independent program, the stack protector, fortified calls.
+hardening_gaps() {
+    local headers dynamic symbols
+    headers=$(readelf -hlW "$1") dynamic=$(readelf -dW "$1") symbols=$(readelf --dyn-syms -W "$1")
+    grep -q GNU_RELRO <<<"$headers" || echo "no read-only relocations"
+    grep -qE '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<<"$dynamic" || echo "no binding at start-up"
+    grep -qE 'Type: +DYN' <<<"$headers" || echo "not position-independent"
+    grep -q ' __stack_chk_fail@' <<<"$symbols" || echo "no stack protector"
+    grep -E ' __[a-z]+_chk@' <<<"$symbols" | grep -qv ' __stack_chk_fail@' || echo "no fortified C library calls"
+}
 for program in server client; do
     command=linechat-$program
     [ -x "$prefix/bin/$command" ] || fail "$program is not installed as $command"
     [ ! -e "$prefix/bin/$program" ] || fail "a bare $program is installed"
+    if [ -x "$prefix/bin/$command" ]; then
+        gaps=$(hardening_gaps "$prefix/bin/$command")
+        [ -z "$gaps" ] || fail "$command lacks hardening: $(tr '\n' ';' <<<"$gaps")"
+    fi
+    metainfo=$prefix/share/metainfo/io.github.linechat.$program.metainfo.xml
+    [ -f "$metainfo" ] || fail "no AppStream entry $metainfo"
     page=$prefix/share/man/man1/$command.1.gz
     if [ -f "$page" ]; then
         # The page must format without a warning and name the command in its NAME section.
@@ -42,6 +70,9 @@ for program in server client; do
     grep -q '^Name=LineChat ' "$entry" || fail "$entry has no English name"
     grep -q '^Name\[zh_CN\]=.*应用程序$' "$entry" || fail "$entry has no Chinese name"
 done
+
+# Software centres' own check of the AppStream entries, with the menu entries and icons they name.
+appstreamcli validate-tree --no-net --pedantic "$prefix" || fail "the AppStream entries do not validate"
 
 if ((failures)); then
     echo "$failures failed"

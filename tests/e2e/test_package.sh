@@ -38,9 +38,10 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 deb=$(ls "$work"/linechat_*.deb)
 echo "built $(basename "$deb")"
 
-# Debian's own checks: not one error or warning (informational tags are only shown).
+# Debian's own checks: not one error or warning (informational and pedantic tags are only shown),
+# and not one tag of missing hardening at any level.
 status=0
-lintian --info --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || status=$?
+lintian --info --pedantic -I -E --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || status=$?
 cat "$work/lintian.log"
 if ((status != 0)); then
     if grep -qE '^[EW]: ' "$work/lintian.log"; then
@@ -49,10 +50,20 @@ if ((status != 0)); then
         fail "lintian could not check the package (exit status $status)"
     fi
 fi
+if grep -qE '^[EWIPX]: linechat[^:]*: hardening-' "$work/lintian.log"; then
+    fail "lintian finds the programs' hardening missing"
+fi
+
+# Software centres' own check of the package's AppStream entries, with the menu entries and icons
+# they name.
+mkdir "$work/root"
+dpkg-deb -x "$deb" "$work/root"
+appstreamcli validate-tree --no-net --pedantic "$work/root" || fail "the AppStream entries do not validate"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for package in libqt6core6 libqt6gui6 libqt6widgets6 fonts-arphic-ukai fonts-arphic-uming fonts-dejavu-core; do
+for package in libqt6core6 libqt6gui6 libqt6widgets6 fonts-arphic-ukai fonts-arphic-uming fonts-dejavu-core \
+    libqt6svg6 qt6-translations-l10n; do
     grep -qE "(^|, )$package( |,|$)" <<<"$depends" || fail "the package does not depend on $package"
 done
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
@@ -61,7 +72,9 @@ for file in ./usr/bin/linechat-server ./usr/bin/linechat-client \
     ./usr/share/doc/linechat/copyright ./usr/share/doc/linechat/changelog.gz \
     ./usr/share/applications/linechat-server.desktop ./usr/share/applications/linechat-client.desktop \
     ./usr/share/icons/hicolor/scalable/apps/linechat-server.svg \
-    ./usr/share/icons/hicolor/scalable/apps/linechat-client.svg; do
+    ./usr/share/icons/hicolor/scalable/apps/linechat-client.svg \
+    ./usr/share/metainfo/io.github.linechat.server.metainfo.xml \
+    ./usr/share/metainfo/io.github.linechat.client.metainfo.xml; do
     grep -qx "$file" <<<"$contents" || fail "the package lacks $file"
 done
 
@@ -78,6 +91,8 @@ if ((failures == 0)); then
     # The installed programs, started as a person would start them, listen, connect and end.
     /usr/bin/python3 "$here/test_exchange.py" /usr/bin \
         ExchangeTest.test_exit_button_of_the_server_closes_its_clients || fail "the installed programs did not run"
+    # Each shows its own icon, drawn by the plugin the package depends on.
+    /usr/bin/python3 "$here/test_icons.py" /usr/bin || fail "the installed programs do not show their icons"
 fi
 
 if ((failures)); then
