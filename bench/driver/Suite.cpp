@@ -15,6 +15,7 @@
 #include "StartupProbe.h"
 #include "TCustomWinSocket.h"
 #include "TLogBox.h"
+#include "TMemo.h"
 #include "TServerSocket.h"
 #include "server/Unit1.h"
 #include "server/Unit2.h"

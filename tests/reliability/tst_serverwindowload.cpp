@@ -12,6 +12,7 @@
 #include "TApplication.h"
 #include "TCustomWinSocket.h"
 #include "TLogBox.h"
+#include "TMemo.h"
 #include "TServerSocket.h"
 #include "TSpeedButton.h"
 #include "TStatusBar.h"
