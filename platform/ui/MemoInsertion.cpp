@@ -9,14 +9,30 @@ namespace platform {
 
 namespace {
 
-// Every character the box shows as a line break becomes one: the box's document would turn each
-// of them into a new block anyway, with the format of the block it is typed in.
-QString WithPlainBreaks(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    for (const char16_t lineBreak :
-         {u'\r', char16_t(QChar::LineSeparator), char16_t(QChar::ParagraphSeparator), u'\xFDD0', u'\xFDD1'})
-        text.replace(QChar(lineBreak), u'\n');
-    return text;
+// Every character the box shows as a line break is one: the box's document would turn each of
+// them into a new block anyway, with the format of the block it is typed in. CR LF is one break.
+bool IsLineBreak(QChar c) {
+    switch (c.unicode()) {
+    case u'\n':
+    case u'\r':
+    case QChar::LineSeparator:
+    case QChar::ParagraphSeparator:
+    case 0xFDD0: // the document's marks of a frame's start and end
+    case 0xFDD1:
+        return true;
+    default:
+        return false;
+    }
+}
+
+qsizetype BreakLength(const QString& text, qsizetype at) {
+    return text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n' ? 2 : 1;
+}
+
+qsizetype NextBreak(const QString& text, qsizetype from) {
+    while (from < text.size() && !IsLineBreak(text[from]))
+        ++from;
+    return from;
 }
 
 } // namespace
@@ -36,14 +52,18 @@ MemoInsertion::MemoInsertion(QPlainTextEdit& box)
 
 void MemoInsertion::Start(const QString& text) {
     Finish();
-    text_ = WithPlainBreaks(text);
+    active_ = true;
+    text_ = text;
     next_ = 0;
     inLine_ = false;
     at_ = box_.textCursor();
     at_.beginEditBlock();
-    at_.removeSelectedText();
+    MemoPieces::RemoveSelectedText(at_);
     start_ = at_;
     start_.setKeepPositionOnInsert(true);
+    // The caret and the view stay where the paste began until all of it is in, so that a pass
+    // lays out no more than what shows there.
+    box_.setTextCursor(start_);
     const bool done = InsertSlice();
     at_.endEditBlock();
     AfterSlice(done);
@@ -65,27 +85,25 @@ bool MemoInsertion::InsertSlice() {
     QElapsedTimer slice;
     slice.start();
     while (InsertNextPiece())
-        if (slice.hasExpired(kSliceMs))
+        if (next_ < text_.size() && slice.hasExpired(kSliceMs))
             return false;
     TidyEnds();
     return true;
 }
 
 bool MemoInsertion::InsertNextPiece() {
-    if (!Pending())
+    if (next_ >= text_.size())
         return false;
-    if (text_[next_] == u'\n') {
+    if (IsLineBreak(text_[next_])) {
         at_.insertBlock(MemoPieces::LineStart());
-        ++next_;
+        next_ += BreakLength(text_, next_);
         inLine_ = false;
         return true;
     }
-    if (inLine_) {
+    if (inLine_)
         at_.insertBlock(MemoPieces::Continuation());
-    } else {
-        lineEnd_ = text_.indexOf(u'\n', next_);
-        lineEnd_ = lineEnd_ < 0 ? text_.size() : lineEnd_;
-    }
+    else
+        lineEnd_ = NextBreak(text_, next_);
     const QStringView line = QStringView(text_).mid(next_, lineEnd_ - next_);
     const qsizetype length = MemoPieces::FirstPieceLength(line);
     at_.insertText(line.left(length).toString());
@@ -108,6 +126,7 @@ void MemoInsertion::AfterSlice(bool done) {
         nextSlice_.start();
         return;
     }
+    active_ = false;
     text_.clear();
     next_ = 0;
     box_.setTextCursor(at_);

@@ -47,21 +47,35 @@ qsizetype MemoPieces::FirstPieceLength(QStringView line) {
 }
 
 QString MemoPieces::TextBetween(const QTextDocument& document, int from, int to) {
+    // The document's own text holds a paragraph separator between every two blocks; the copy is
+    // one pass over its fragments, which walking the blocks' texts one by one is not.
+    const QString raw = document.toRawText().mid(from, qMax(to - from, 0));
     QString text;
-    text.reserve(qMax(to - from, 0));
-    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() <= to;
+    text.reserve(raw.size());
+    qsizetype taken = 0;
+    for (QTextBlock block = document.findBlock(from).next(); block.isValid() && block.position() <= to;
          block = block.next()) {
-        // The break before this block lies between from and to.
-        if (block.position() > from && !ContinuesLine(block))
-            text += u'\n';
-        const int start = qMax(from - block.position(), 0);
-        const int end = qMin(to - block.position(), block.length() - 1);
-        if (end > start)
-            text += QStringView(block.text()).mid(start, end - start);
+        if (!ContinuesLine(block))
+            continue;
+        const qsizetype end = block.position() - 1 - from; // the piece's separator: no break
+        text += QStringView(raw).mid(taken, end - taken);
+        taken = end + 1;
     }
-    // A line separator inside a block shows as a line break, and is one.
-    text.replace(QChar::LineSeparator, u'\n');
+    text += QStringView(raw).mid(taken);
+    // Block separators are line breaks, and so is a line separator inside a block, which the box
+    // shows as one.
+    for (QChar& c : text)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = u'\n';
     return text;
+}
+
+qsizetype MemoPieces::TextLength(const QTextDocument& document, int to) {
+    qsizetype pieceEnds = 0;
+    for (QTextBlock block = document.begin().next(); block.isValid() && block.position() <= to;
+         block = block.next())
+        pieceEnds += ContinuesLine(block) ? 1 : 0;
+    return to - pieceEnds;
 }
 
 void MemoPieces::Tidy(QTextCursor& editor, int position) {
@@ -81,10 +95,33 @@ bool MemoPieces::InLongLine(const QTextCursor& cursor) {
     const QTextDocument* document = cursor.document();
     for (const int position : {cursor.selectionStart(), cursor.selectionEnd()}) {
         const QTextBlock block = document->findBlock(position);
-        if (ContinuesLine(block) || ContinuesLine(block.next()) || block.length() > kJoinChars)
+        if (ContinuesLine(block) || ContinuesLine(block.next()) || block.length() > kMaxPieceChars / 2)
             return true;
     }
     return false;
+}
+
+MemoPieces::SelectionStart MemoPieces::NoteSelectionStart(const QTextCursor& cursor) {
+    const QTextBlock block = cursor.document()->findBlock(cursor.selectionStart());
+    if (!cursor.hasSelection() || block.position() != cursor.selectionStart())
+        return {};
+    return {block.position(), block.blockFormat()};
+}
+
+void MemoPieces::KeepSelectionStart(QTextDocument& document, const SelectionStart& start) {
+    if (start.position < 0 || document.availableRedoSteps() > 0)
+        return;
+    const QTextBlock block = document.findBlock(start.position);
+    if (block.position() != start.position || block.blockFormat() == start.format)
+        return;
+    QTextCursor editor(block);
+    editor.setBlockFormat(start.format);
+}
+
+void MemoPieces::RemoveSelectedText(QTextCursor& cursor) {
+    const SelectionStart start = NoteSelectionStart(cursor);
+    cursor.removeSelectedText();
+    KeepSelectionStart(*cursor.document(), start);
 }
 
 bool MemoPieces::ShouldJoin(const QTextBlock& piece) {
@@ -97,8 +134,12 @@ bool MemoPieces::ShouldJoin(const QTextBlock& piece) {
 }
 
 void MemoPieces::JoinWithPrevious(QTextCursor& editor, const QTextBlock& piece) {
+    // The joined block is the line the first one was part of; the document would give it the
+    // second's format when the first is empty, and so join a line to the one above it.
+    const QTextBlockFormat first = piece.previous().blockFormat();
     editor.setPosition(piece.position() - 1);
-    editor.deleteChar(); // the block separator; the joined block keeps the format of the first
+    editor.deleteChar(); // the block separator
+    editor.setBlockFormat(first);
 }
 
 void MemoPieces::CutIfLong(QTextCursor& editor, const QTextBlock& block) {

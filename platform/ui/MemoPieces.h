@@ -2,9 +2,9 @@
 
 #include <QString>
 #include <QStringView>
+#include <QTextBlockFormat>
 
 class QTextBlock;
-class QTextBlockFormat;
 class QTextCursor;
 class QTextDocument;
 
@@ -19,12 +19,14 @@ namespace platform {
 // block format; the line does not end there, and the box's text does not hold a break there.
 class MemoPieces {
 public:
-    // A line longer than this is cut into pieces: a key typed into a piece lays out no more.
-    static constexpr qsizetype kMaxPieceChars = 4096;
+    // A line longer than this is cut into pieces: a key typed into a piece lays out no more, and
+    // the first showing of a piece measures at most this many glyphs new to the process (a
+    // Chinese glyph takes some 20 µs the first time).
+    static constexpr qsizetype kMaxPieceChars = 1024;
     // Where a line is cut, pieces are at most this long, and at least half of it.
-    static constexpr qsizetype kPieceChars = 2048;
+    static constexpr qsizetype kPieceChars = 512;
     // Two neighbouring pieces of a line that together shrank to this length become one again.
-    static constexpr qsizetype kJoinChars = 1024;
+    static constexpr qsizetype kJoinChars = 256;
 
     // A block that goes on with the line of the block before it.
     static bool ContinuesLine(const QTextBlock& block);
@@ -39,12 +41,28 @@ public:
     // The text between two positions of the document as typed: '\n' at each line break, nothing
     // where a piece ends, every other character as it is held.
     static QString TextBetween(const QTextDocument& document, int from, int to);
+    // The length of TextBetween(document, 0, to), without building it.
+    static qsizetype TextLength(const QTextDocument& document, int to);
 
     // After an edit at position: joins pieces that shrank there, and cuts a block that grew past
     // kMaxPieceChars. editor is any cursor on the document; other cursors keep their places.
     static void Tidy(QTextCursor& editor, int position);
-    // True when an edit at the cursor may call for Tidy: it touches a long line or its pieces.
+    // True when an edit at the cursor may call for Tidy: it touches a piece, or a line that a
+    // phrase from an input method may take past kMaxPieceChars.
     static bool InLongLine(const QTextCursor& cursor);
+
+    // Removing a selection that begins at the start of a block gives the joined block the format
+    // of the block the selection ended in, which may make a line of a piece or a piece of a line.
+    // The joined block starts where the selection's first block started, and keeps its format.
+    struct SelectionStart {
+        int position = -1; // -1: nothing to keep
+        QTextBlockFormat format;
+    };
+    static SelectionStart NoteSelectionStart(const QTextCursor& cursor);
+    // After an edit that may have removed the noted selection; not after undo or redo, which
+    // bring back a text as it was.
+    static void KeepSelectionStart(QTextDocument& document, const SelectionStart& start);
+    static void RemoveSelectedText(QTextCursor& cursor);
 
 private:
     static bool ShouldJoin(const QTextBlock& piece);

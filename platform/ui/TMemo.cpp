@@ -29,9 +29,12 @@ bool Selects(const QKeyEvent* event) {
 
 // Keys that act on the character before the caret, and keys that act on the one after it.
 bool ActsBackward(const QKeyEvent* event) {
-    return MatchesAny(event, {QKeySequence::Backspace, QKeySequence::DeleteStartOfWord,
-                              QKeySequence::MoveToPreviousChar, QKeySequence::MoveToPreviousWord,
-                              QKeySequence::SelectPreviousChar, QKeySequence::SelectPreviousWord});
+    // Backspace as the box takes it, with or without Shift.
+    if (event->key() == Qt::Key_Backspace && (event->modifiers() & ~Qt::ShiftModifier) == 0)
+        return true;
+    return MatchesAny(event, {QKeySequence::DeleteStartOfWord, QKeySequence::MoveToPreviousChar,
+                              QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousChar,
+                              QKeySequence::SelectPreviousWord});
 }
 
 bool ActsForward(const QKeyEvent* event) {
@@ -56,6 +59,12 @@ bool EditsOrMoves(QEvent::Type type) {
     }
 }
 
+// Input that may remove a selection: every kind above, and moving the mouse, which drags the
+// selection away.
+bool MayRemoveSelection(QEvent::Type type) {
+    return EditsOrMoves(type) || type == QEvent::MouseMove;
+}
+
 } // namespace
 
 TMemo::TMemo(QWidget* parent)
@@ -76,30 +85,48 @@ QString TMemo::Text() const {
 
 qsizetype TMemo::CaretPosition() const {
     insertion_->Finish();
-    return MemoPieces::TextBetween(*document(), 0, textCursor().position()).size();
+    return MemoPieces::TextLength(*document(), textCursor().position());
 }
 
 void TMemo::InsertText(const QString& text) {
     insertion_->Start(text);
 }
 
-bool TMemo::event(QEvent* event) {
-    if (EditsOrMoves(event->type()))
-        insertion_->Finish();
-    return QPlainTextEdit::event(event);
+bool TMemo::Inserting() const {
+    return insertion_->Pending();
 }
 
-template <typename Edit> void TMemo::EditInLongLine(const Edit& edit) {
-    const int revision = document()->revision();
-    QTextCursor group(document());
-    group.beginEditBlock();
-    edit();
+// Every way the box removes a selection (keys, cutting, the context menu, dragging it away) runs
+// in here, and so is mended here.
+bool TMemo::event(QEvent* event) {
+    if (!MayRemoveSelection(event->type()))
+        return QPlainTextEdit::event(event);
+    if (EditsOrMoves(event->type()))
+        insertion_->Finish();
+    const MemoPieces::SelectionStart start = MemoPieces::NoteSelectionStart(textCursor());
+    const bool handled = QPlainTextEdit::event(event);
+    // A paste that goes on over the next passes mends its own ends: a step to undo put in now
+    // would come between its parts.
+    if (insertion_->Pending()) {
+        tidyAfterEvent_ = false;
+        return handled;
+    }
+    MemoPieces::KeepSelectionStart(*document(), start);
+    if (tidyAfterEvent_)
+        TidyAtCaret();
+    return handled;
+}
+
+// After a key in a long line, once the event is through: mends the pieces where the caret is, as a
+// step to undo of its own.
+// (Wrapping the key's own edit in the same step is no way: the box then looks up rows of a block
+// that is not laid out again until the step ends.)
+void TMemo::TidyAtCaret() {
+    tidyAfterEvent_ = false;
     QTextCursor editor(document());
+    editor.beginEditBlock();
     MemoPieces::Tidy(editor, textCursor().position());
-    group.endEditBlock();
-    // The box laid out what changed only now: the caret is brought into view with the new rows.
-    if (document()->revision() != revision)
-        ensureCursorVisible();
+    editor.endEditBlock();
 }
 
 void TMemo::keyPressEvent(QKeyEvent* event) {
@@ -116,15 +143,14 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
         return;
     }
     StepOverPieceEnd(event);
-    EditInLongLine([&] { QPlainTextEdit::keyPressEvent(event); });
+    QPlainTextEdit::keyPressEvent(event);
+    tidyAfterEvent_ = true;
 }
 
 void TMemo::inputMethodEvent(QInputMethodEvent* event) {
-    if (!MemoPieces::InLongLine(textCursor())) {
-        QPlainTextEdit::inputMethodEvent(event);
-        return;
-    }
-    EditInLongLine([&] { QPlainTextEdit::inputMethodEvent(event); });
+    const bool inLongLine = MemoPieces::InLongLine(textCursor());
+    QPlainTextEdit::inputMethodEvent(event);
+    tidyAfterEvent_ = inLongLine || MemoPieces::InLongLine(textCursor());
 }
 
 void TMemo::insertFromMimeData(const QMimeData* source) {
@@ -145,7 +171,7 @@ QMimeData* TMemo::createMimeDataFromSelection() const {
 void TMemo::InsertLineBreak() {
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
-    cursor.removeSelectedText();
+    MemoPieces::RemoveSelectedText(cursor);
     if (cursor.atBlockStart() && MemoPieces::ContinuesLine(cursor.block()))
         cursor.setBlockFormat(MemoPieces::LineStart());
     else

@@ -28,6 +28,8 @@ public:
     qsizetype CaretPosition() const;
     // Replaces the selection with text at the caret, as a paste does.
     void InsertText(const QString& text);
+    // True while a paste is still going in, over passes of the event loop.
+    bool Inserting() const;
 
 protected:
     bool event(QEvent* event) override;
@@ -39,10 +41,10 @@ protected:
 private:
     void InsertLineBreak();
     void StepOverPieceEnd(const QKeyEvent* event);
-    // Runs edit as one step to undo, then mends the pieces around the caret.
-    template <typename Edit> void EditInLongLine(const Edit& edit);
+    void TidyAtCaret();
 
     MemoInsertion* insertion_ = nullptr;
+    bool tidyAfterEvent_ = false; // a key or an input method changed a long line
 };
 
 } // namespace platform

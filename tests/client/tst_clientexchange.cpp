@@ -12,13 +12,14 @@
 #include "TStatusBar.h"
 #include "WireText.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QtTest>
 
+using testsupport::Chinese;
 using testsupport::ClientWindows;
+using testsupport::Letters;
+using testsupport::ShownRows;
+using testsupport::Words;
 using State = testsupport::ClientState;
 using testsupport::PosixListener;
 using testsupport::PosixPeer;
@@ -40,28 +41,6 @@ void Type(QPlainTextEdit* box, const QString& keys, Qt::KeyboardModifiers modifi
     }
 }
 
-// Texts of a given length: words with blanks between them, one word of letters, Chinese.
-QString Words(qsizetype length) {
-    QString text;
-    for (int i = 0; text.size() < length; ++i)
-        text += QStringLiteral("word%1 ").arg(i % 97);
-    return text.left(length);
-}
-
-QString Letters(qsizetype length) {
-    QString text(length, u'x');
-    for (qsizetype i = 0; i < length; ++i)
-        text[i] = QChar(char16_t(u'a' + i % 26));
-    return text;
-}
-
-QString Chinese(qsizetype length) {
-    QString text(length, u'中');
-    for (qsizetype i = 0; i < length; ++i)
-        text[i] = QChar(char16_t(0x4E00 + i % 3000));
-    return text;
-}
-
 // The longest start of text whose UTF-8 fits in bytes, counted character by character.
 QByteArray FirstUtf8Bytes(const QString& text, qsizetype bytes) {
     QByteArray taken;
@@ -72,20 +51,6 @@ QByteArray FirstUtf8Bytes(const QString& text, qsizetype bytes) {
         taken += one;
     }
     return taken;
-}
-
-// The rows the box shows, as its own layout breaks them, top to bottom.
-QStringList ShownRows(QPlainTextEdit* box) {
-    QStringList rows;
-    QAbstractTextDocumentLayout* layout = box->document()->documentLayout();
-    for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next()) {
-        layout->blockBoundingRect(block); // lays the block out, as scrolling to it would
-        for (int i = 0; i < block.layout()->lineCount(); ++i) {
-            const QTextLine row = block.layout()->lineAt(i);
-            rows.append(block.text().mid(row.textStart(), row.textLength()));
-        }
-    }
-    return rows;
 }
 
 } // namespace

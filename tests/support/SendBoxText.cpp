@@ -1,9 +1,13 @@
 #include "SendBoxText.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 namespace testsupport {
 
@@ -43,6 +47,40 @@ void AddAsTypedRows() {
         << QByteArray("UTF-8") << QStringLiteral("one\u2029two") << QByteArray("two");
     QTest::newRow("CR LF ends a line")
         << QByteArray("GB2312") << QStringLiteral("one\r\ntwo") << QByteArray("two");
+}
+
+QString Words(qsizetype length) {
+    QString text;
+    for (int i = 0; text.size() < length; ++i)
+        text += QStringLiteral("word%1 ").arg(i % 97);
+    return text.left(length);
+}
+
+QString Letters(qsizetype length) {
+    QString text(length, u'x');
+    for (qsizetype i = 0; i < length; ++i)
+        text[i] = QChar(char16_t(u'a' + i % 26));
+    return text;
+}
+
+QString Chinese(qsizetype length) {
+    QString text(length, u'中');
+    for (qsizetype i = 0; i < length; ++i)
+        text[i] = QChar(char16_t(0x4E00 + i % 3000));
+    return text;
+}
+
+QStringList ShownRows(QPlainTextEdit* box) {
+    QStringList rows;
+    QAbstractTextDocumentLayout* layout = box->document()->documentLayout();
+    for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next()) {
+        layout->blockBoundingRect(block); // lays the block out, as scrolling to it would
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QTextLine row = block.layout()->lineAt(i);
+            rows.append(block.text().mid(row.textStart(), row.textLength()));
+        }
+    }
+    return rows;
 }
 
 } // namespace testsupport

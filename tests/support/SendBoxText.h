@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
+class QPlainTextEdit;
 class QWidget;
 
 namespace testsupport {
@@ -15,5 +17,13 @@ void PasteInto(QWidget* box, const QString& text);
 // plain-text export changes, and the bytes of the line that ends the text as the user typed it,
 // in each code set as iconv writes them.
 void AddAsTypedRows();
+
+// Texts of a given length: words with blanks between them, one word of letters, Chinese.
+QString Words(qsizetype length);
+QString Letters(qsizetype length);
+QString Chinese(qsizetype length);
+
+// The rows a box shows, as the toolkit's layout breaks them at the box's width, top to bottom.
+QStringList ShownRows(QPlainTextEdit* box);
 
 } // namespace testsupport
