@@ -11,6 +11,7 @@
 #include "PlainAppend.h"
 #include "ProcessCpu.h"
 #include "ProcessMemory.h"
+#include "SendBoxFigures.h"
 #include "ServerRig.h"
 #include "StartupProbe.h"
 #include "TCustomWinSocket.h"
@@ -145,6 +146,8 @@ void Suite::Run() {
         network.Visits();
     if (Wanted(QStringLiteral("B4")))
         LongTexts();
+    if (Wanted(QStringLiteral("B11")))
+        SendBoxFigures(options_, table_).PasteAndKeys();
     if (Wanted(QStringLiteral("B7")))
         Idle();
 }
