@@ -109,7 +109,7 @@ MemoPieces::SelectionStart MemoPieces::NoteSelectionStart(const QTextCursor& cur
 }
 
 void MemoPieces::KeepSelectionStart(QTextDocument& document, const SelectionStart& start) {
-    if (start.position < 0 || document.availableRedoSteps() > 0)
+    if (start.position < 0)
         return;
     const QTextBlock block = document.findBlock(start.position);
     if (block.position() != start.position || block.blockFormat() == start.format)

@@ -60,7 +60,7 @@ public:
     };
     static SelectionStart NoteSelectionStart(const QTextCursor& cursor);
     // After an edit that may have removed the noted selection; not after undo or redo, which
-    // bring back a text as it was.
+    // bring back a text as it was, and are no edit.
     static void KeepSelectionStart(QTextDocument& document, const SelectionStart& start);
     static void RemoveSelectedText(QTextCursor& cursor);
 

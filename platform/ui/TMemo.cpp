@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
+#include <QTextDocument>
 
 namespace platform {
 
@@ -74,6 +75,8 @@ TMemo::TMemo(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(true); // Tab moves on to the next control, as in a memo that does not want tabs
+    // Undo and redo add no step: what they bring back was mended when it was made.
+    connect(document(), &QTextDocument::undoCommandAdded, this, [this] { ++editsMade_; });
 }
 
 TMemo::~TMemo() = default;
@@ -104,6 +107,7 @@ bool TMemo::event(QEvent* event) {
     if (EditsOrMoves(event->type()))
         insertion_->Finish();
     const MemoPieces::SelectionStart start = MemoPieces::NoteSelectionStart(textCursor());
+    const int editsBefore = editsMade_;
     const bool handled = QPlainTextEdit::event(event);
     // A paste that goes on over the next passes mends its own ends: a step to undo put in now
     // would come between its parts.
@@ -111,7 +115,8 @@ bool TMemo::event(QEvent* event) {
         tidyAfterEvent_ = false;
         return handled;
     }
-    MemoPieces::KeepSelectionStart(*document(), start);
+    if (editsMade_ != editsBefore)
+        MemoPieces::KeepSelectionStart(*document(), start);
     if (tidyAfterEvent_)
         TidyAtCaret();
     return handled;

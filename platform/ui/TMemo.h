@@ -45,6 +45,7 @@ private:
 
     MemoInsertion* insertion_ = nullptr;
     bool tidyAfterEvent_ = false; // a key or an input method changed a long line
+    int editsMade_ = 0;           // steps to undo the document has taken on
 };
 
 } // namespace platform

@@ -237,17 +237,7 @@ private slots:
             QCOMPARE(box->Text(), model);
             if (random.bounded(4) == 0) { // undo, then redo: back where it was
                 QTest::keyClick(box.get(), Qt::Key_Z, Qt::ControlModifier);
-                const QString undone = box->Text();
                 QTest::keyClick(box.get(), Qt::Key_Y, Qt::ControlModifier);
-                if (box->Text() != model) {
-                    const QString t = box->Text();
-                    qsizetype d = 0;
-                    while (d < t.size() && d < model.size() && t[d] == model[d])
-                        ++d;
-                    qDebug() << "step" << step << "place" << place << "second" << second << "diff at" << d
-                             << t.size() << model.size() << undone.size() << t.mid(d - 5, 12)
-                             << model.mid(d - 5, 12) << box->document()->availableRedoSteps();
-                }
                 QCOMPARE(box->Text(), model);
             }
         }
