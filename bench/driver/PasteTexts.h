@@ -5,7 +5,7 @@
 
 namespace bench {
 
-// The texts B11 pastes into a send box, one of each kind a user pastes: a token or a URL with no
+// The texts B14 pastes into a send box, one of each kind a user pastes: a token or a URL with no
 // blank, words, Chinese, all of them mixed, and many short lines.
 class PasteTexts {
 public:

@@ -6,7 +6,7 @@
 
 namespace bench {
 
-// The baseline of B11: the send box as a plain QPlainTextEdit, 300 × 64 and wrapping at its width
+// The baseline of B14: the send box as a plain QPlainTextEdit, 300 × 64 and wrapping at its width
 // as the server's send box was, pasted into and typed in as the figure does with the real one.
 // Its layout of a long line without a blank can take minutes and cannot be interrupted, so it
 // runs in a child process under a time bound.

@@ -84,7 +84,7 @@ QString SendBoxFigures::Program(const QString& name) const {
     return options_.binDir + u'/' + name;
 }
 
-// B11 for every kind of text, on one server window with one client.
+// B14 for every kind of text, on one server window with one client.
 void SendBoxFigures::PasteAndKeys() {
     common::WireText::SetCodecName("UTF-8");
     ServerRig rig;
@@ -94,7 +94,7 @@ void SendBoxFigures::PasteAndKeys() {
                      QStringLiteral("1"), QStringLiteral("--timeout-ms"), QString::number(kBoundMs)});
     generator.NextAnswer(kBoundMs);
     if (!WaitUntil([&] { return rig.Listed() == 1; }, kBoundMs)) {
-        table_.Fail(QStringLiteral("B11: the client was not listed"));
+        table_.Fail(QStringLiteral("B14: the client was not listed"));
         return;
     }
     for (const QString& kind : PasteTexts::Kinds())
@@ -113,20 +113,20 @@ void SendBoxFigures::OneKind(ServerRig& rig, ChildProcess& generator, const QStr
     const double idleMs = PasteSession::IdleCpuMs();
     // The keys typed "abc", took the c back, and typed x at the start and y at the end.
     if (!ours.done || box.Text() != u'x' + text + QStringLiteral("aby"))
-        table_.Fail(QStringLiteral("B11 %1: the box does not hold what was pasted and typed").arg(kind));
+        table_.Fail(QStringLiteral("B14 %1: the box does not hold what was pasted and typed").arg(kind));
     const double sendMs = SendMegMs(rig, generator, box.Text());
 
     const int plainBoundMs = options_.small ? kSmallPlainBoundMs : kPlainBoundMs;
     const PlainPaste::Result plain = PlainPaste::Measure(options_.self, kind, chars, plainBoundMs);
     if (!plain.failure.isEmpty())
-        table_.Fail(QStringLiteral("B11 %1: the plain child %2").arg(kind, plain.failure));
+        table_.Fail(QStringLiteral("B14 %1: the plain child %2").arg(kind, plain.failure));
     const double worst = std::max(ours.pasteStallMs, ours.keysStallMs);
     const double worstBusy = std::max(ours.pasteBusyMs, ours.keysBusyMs);
     const double plainWorst =
         plain.keyed ? std::max(plain.figures.pasteStallMs, plain.figures.keysStallMs) : double(plainBoundMs);
     const bool sent = sendMs >= 0;
     table_.Add(
-        {QStringLiteral("B11 send box: paste %1 characters, %2; keys in it; SendMeg")
+        {QStringLiteral("B14 send box: paste %1 characters, %2; keys in it; SendMeg")
              .arg(SizeText(chars), kind),
          QStringLiteral("largest stall %1 (%2 running; paste %3, keys %4); in the box in %5; SendMeg to the "
                         "client %6; idle caret %7 ms CPU in 1 s")
@@ -148,7 +148,7 @@ double SendBoxFigures::SendMegMs(ServerRig& rig, ChildProcess& generator, const 
     const QStringList received = generator.NextAnswer(kBoundMs);
     if (received.value(0) != u"received" || received.value(3).toULongLong() != sentBytes_) {
         table_.Fail(
-            QStringLiteral("B11: the client got %1 of %2 bytes").arg(received.value(3)).arg(sentBytes_));
+            QStringLiteral("B14: the client got %1 of %2 bytes").arg(received.value(3)).arg(sentBytes_));
         return -1;
     }
     return double(received.value(4).toLongLong() - start) / 1e6;

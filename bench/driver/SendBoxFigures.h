@@ -11,7 +11,7 @@ class ChildProcess;
 class ResultTable;
 class ServerRig;
 
-// B11: the server's send box, pasted into with a text of each kind (PasteTexts), then typed in
+// B14: the server's send box, pasted into with a text of each kind (PasteTexts), then typed in
 // and sent with "SendMeg" to a client, beside the plain QPlainTextEdit the send box was.
 class SendBoxFigures {
 public:

@@ -146,7 +146,7 @@ void Suite::Run() {
         network.Visits();
     if (Wanted(QStringLiteral("B4")))
         LongTexts();
-    if (Wanted(QStringLiteral("B11")))
+    if (Wanted(QStringLiteral("B14")))
         SendBoxFigures(options_, table_).PasteAndKeys();
     if (Wanted(QStringLiteral("B7")))
         Idle();
