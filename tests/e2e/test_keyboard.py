@@ -101,13 +101,18 @@ class KeyboardTest(DesktopCase):
 
     def test_every_enter_puts_its_line_break_in(self):
         client, peer = self.connected_client()
-        for number, enter in enumerate(ENTER_KEYS):
+        for enter in ENTER_KEYS:
             with self.subTest(enter=enter):
-                line = f"line{number}"
-                client.window.type(line)
+                # Each key on an empty box, whatever the one before it left.
+                client.window.key("ctrl+a", "Delete")
+                peer.received = b""
+                client.window.type("one")
                 client.window.key(enter)
+                peer.receive_exactly(b"one")
                 # Without its line break the next line would go out joined to this one.
-                peer.receive_exactly(line.encode())
+                client.window.type("two")
+                client.window.key("Return")
+                peer.receive_exactly(b"two")
 
     def test_pasted_text_goes_out_as_pasted(self):
         client, peer = self.connected_client()
