@@ -8,6 +8,7 @@
 #include "TClientSocket.h"
 #include "TLabel.h"
 #include "TLogBox.h"
+#include "TMemo.h"
 #include "TSpeedButton.h"
 #include "TSplitter.h"
 #include "TStatusBar.h"
@@ -17,7 +18,6 @@
 
 #include <QKeyEvent>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 
 namespace client {
 
@@ -124,12 +124,7 @@ void TForm1::CreatePanels(QWidget* area) {
     Label1 = new platform::TLabel(QStringLiteral("发信息："), Panel2);
     Label1->setFont(script);
     Label1->SetBounds(6, 9, 52, 13);
-    Memo2 = new QPlainTextEdit(Panel2);
-    Memo2->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Tab moves on to the next control, as in a memo that does not want tabs.
-    Memo2->setTabChangesFocus(true);
+    Memo2 = new platform::TMemo(Panel2);
     platform::SetBounds(Memo2, 3, 24, 300, 238);
     Label1->setBuddy(Memo2);
     Memo2->installEventFilter(this);
@@ -229,12 +224,11 @@ void TForm1::ClientSocket1Read(platform::TCustomWinSocket* Socket) {
 void TForm1::Memo2KeyDown(int Key) {
     // Someone who goes back to mend an earlier line sends that line, not the box's last one.
     if (Key == VK_RETURN && ConnectedFlag)
-        SendText(common::LineEndedAt(Memo2->toPlainText(), Memo2->textCursor().position()),
-                 kTextSendingOnEnter);
+        SendText(common::LineEndedAt(Memo2->Text(), Memo2->CaretPosition()), kTextSendingOnEnter);
 }
 
 void TForm1::SpeedButton3Click() {
-    SendText(common::LastLine(Memo2->toPlainText()), kTextSendingOnButton);
+    SendText(common::LastLine(Memo2->Text()), kTextSendingOnButton);
 }
 
 void TForm1::SendText(const QString& line, const QString& statusText) {

@@ -8,13 +8,13 @@
 class QAction;
 class QFrame;
 class QMenu;
-class QPlainTextEdit;
 
 namespace platform {
 class TClientSocket;
 class TCustomWinSocket;
 class TLabel;
 class TLogBox;
+class TMemo;
 class TSpeedButton;
 class TStatusBar;
 } // namespace platform
@@ -77,7 +77,7 @@ public:
     TSplitter* Splitter1 = nullptr;
     QFrame* Panel2 = nullptr;
     platform::TLabel* Label1 = nullptr;
-    QPlainTextEdit* Memo2 = nullptr;
+    platform::TMemo* Memo2 = nullptr;
     platform::TStatusBar* StatusBar1 = nullptr;
     platform::TClientSocket* ClientSocket1 = nullptr;
     TForm2* Form2 = nullptr;

@@ -21,9 +21,14 @@ QString LineEndedAt(const QString& text, qsizetype position) {
     return LastLine(lineEnd < 0 ? text : text.left(lineEnd));
 }
 
-QString CutToBytes(const QString& line, int maxBytes) {
+QString CutToBytes(const QString& whole, int maxBytes) {
     // Fast path: most lines are far below the limit.
-    if (line.size() * 4 <= maxBytes || WireText::Encode(line).size() <= maxBytes)
+    if (whole.size() * 4 <= maxBytes)
+        return whole;
+    // No code unit encodes to less than a byte: the cut lies within the first maxBytes of them, and
+    // a long line is not encoded whole only to learn that.
+    const QString line = whole.left(maxBytes);
+    if (line.size() == whole.size() && WireText::Encode(line).size() <= maxBytes)
         return line;
     WireEncoder encoder(WireText::CodecName());
     qsizetype used = 0;

@@ -10,6 +10,7 @@
 #include "TCustomWinSocket.h"
 #include "TLabel.h"
 #include "TLogBox.h"
+#include "TMemo.h"
 #include "TServerSocket.h"
 #include "TSpeedButton.h"
 #include "TStatusBar.h"
@@ -19,7 +20,6 @@
 
 #include <QCloseEvent>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QTreeWidget>
 #include <exception>
 
@@ -122,12 +122,7 @@ void TForm1::CreateTextPanel(QWidget* area) {
     Label1->setBuddy(Memo1);
     Label3 = NewLabel(QStringLiteral("发送信息："), Panel3);
     Label3->SetBounds(6, 171, 65, 14);
-    Memo2 = new QPlainTextEdit(Panel3);
-    Memo2->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Tab moves on to the next control, as in a memo that does not want tabs.
-    Memo2->setTabChangesFocus(true);
+    Memo2 = new platform::TMemo(Panel3);
     SetBounds(Memo2, 6, 186, 300, 64);
     Label3->setBuddy(Memo2);
 }
@@ -232,7 +227,7 @@ void TForm1::SpeedButton1Click() {
         StatusBar1->SetSimpleText(kTextNoClient);
         return;
     }
-    const QString line = common::LastLine(Memo2->toPlainText());
+    const QString line = common::LastLine(Memo2->Text());
     // A client whose send fails (its connection then closes) must not keep the line from the
     // others; the first failure is reported once every client has been offered the line.
     qsizetype delivered = 0;

@@ -8,7 +8,6 @@
 class QAction;
 class QFrame;
 class QMenu;
-class QPlainTextEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -16,6 +15,7 @@ namespace platform {
 struct LogEntryFacts;
 class TCustomWinSocket;
 class TLogBox;
+class TMemo;
 class TServerSocket;
 class TSpeedButton;
 class TLabel;
@@ -70,7 +70,7 @@ public:
     platform::TLabel* Label1 = nullptr;
     platform::TLogBox* Memo1 = nullptr;
     platform::TLabel* Label3 = nullptr;
-    QPlainTextEdit* Memo2 = nullptr;
+    platform::TMemo* Memo2 = nullptr;
     platform::TStatusBar* StatusBar1 = nullptr;
     platform::TServerSocket* ServerSocket1 = nullptr;
     TForm2* Form2 = nullptr;

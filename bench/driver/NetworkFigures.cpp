@@ -10,6 +10,7 @@
 #include "ServerRig.h"
 #include "TCustomWinSocket.h"
 #include "TLogBox.h"
+#include "TMemo.h"
 #include "TServerSocket.h"
 #include "server/Unit1.h"
 

@@ -11,10 +11,12 @@
 #include "PlainAppend.h"
 #include "ProcessCpu.h"
 #include "ProcessMemory.h"
+#include "SendBoxFigures.h"
 #include "ServerRig.h"
 #include "StartupProbe.h"
 #include "TCustomWinSocket.h"
 #include "TLogBox.h"
+#include "TMemo.h"
 #include "TServerSocket.h"
 #include "server/Unit1.h"
 #include "server/Unit2.h"
@@ -144,6 +146,8 @@ void Suite::Run() {
         network.Visits();
     if (Wanted(QStringLiteral("B4")))
         LongTexts();
+    if (Wanted(QStringLiteral("B14")))
+        SendBoxFigures(options_, table_).PasteAndKeys();
     if (Wanted(QStringLiteral("B7")))
         Idle();
 }

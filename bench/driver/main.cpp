@@ -1,6 +1,7 @@
 // The benchmark driver: the real windows, headless, under load from helper processes; prints one
 // table. bench/run.sh builds and runs it; --small is the quick run that ctest makes.
 #include "PlainAppend.h"
+#include "PlainPaste.h"
 #include "Suite.h"
 #include "TApplication.h"
 
@@ -63,6 +64,9 @@ int main(int argc, char** argv) {
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.value(1) == u"--plain-append")
         return bench::PlainAppend::RunChild(arguments.value(2).toULongLong());
+    if (arguments.value(1) == u"--plain-paste")
+        return bench::PlainPaste::RunChild(arguments.value(2), arguments.value(3).toLongLong(),
+                                           arguments.value(4).toInt());
     bench::Suite suite(ParseOptions(arguments));
     suite.Run();
     std::fputs(suite.Table().Markdown(Heading()).toUtf8().constData(), stdout);

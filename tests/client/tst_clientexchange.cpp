@@ -1,11 +1,13 @@
 // What the client puts on the wire when the user presses Enter or "SendMeg", and how it shows
 // what arrives, against a real loopback peer.
 #include "ClientWindows.h"
+#include "SendBoxText.h"
 
 #include "TApplication.h"
 #include "TClientSocket.h"
 #include "TCustomWinSocket.h"
 #include "TLogBox.h"
+#include "TMemo.h"
 #include "TSpeedButton.h"
 #include "TStatusBar.h"
 #include "WireText.h"
@@ -13,7 +15,11 @@
 #include <QPlainTextEdit>
 #include <QtTest>
 
+using testsupport::Chinese;
 using testsupport::ClientWindows;
+using testsupport::Letters;
+using testsupport::ShownRows;
+using testsupport::Words;
 using State = testsupport::ClientState;
 using testsupport::PosixListener;
 using testsupport::PosixPeer;
@@ -33,6 +39,18 @@ void Type(QPlainTextEdit* box, const QString& keys, Qt::KeyboardModifiers modifi
         else // a character no key of the test's keyboard has, as an input method delivers it
             QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(key), modifiers);
     }
+}
+
+// The longest start of text whose UTF-8 fits in bytes, counted character by character.
+QByteArray FirstUtf8Bytes(const QString& text, qsizetype bytes) {
+    QByteArray taken;
+    for (const QChar c : text) {
+        const QByteArray one = QString(c).toUtf8();
+        if (taken.size() + one.size() > bytes)
+            break;
+        taken += one;
+    }
+    return taken;
 }
 
 } // namespace
@@ -121,12 +139,137 @@ private slots:
         QCOMPARE(client.Form1.Memo1->Text(), QString()); // sends are not logged
     }
 
-    void modifiersAreNotLookedAt() {
+    // Shift, Ctrl and Alt are not looked at: every Enter sends the line it ends and puts its line
+    // break in, so the next line typed is sent alone.
+    void everyEnterEndsALine_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+        QTest::newRow("Shift+Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ShiftModifier);
+        QTest::newRow("Ctrl+Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier);
+        QTest::newRow("Alt+Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::AltModifier);
+        QTest::newRow("Ctrl+Shift+Enter")
+            << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+        QTest::newRow("Ctrl+keypad Enter")
+            << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier | Qt::ControlModifier);
+        QTest::newRow("Shift+keypad Enter")
+            << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier | Qt::ShiftModifier);
+    }
+
+    void everyEnterEndsALine() {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
         ClientWindows client;
         PosixListener listener;
         PosixPeer peer = client.ConnectTo(listener);
-        Type(client.Form1.Memo2, QStringLiteral("up\n"), Qt::ShiftModifier);
-        QCOMPARE(peer.ReceiveAtLeast(2), QByteArray("up"));
+        QPlainTextEdit* box = client.Form1.Memo2;
+        Type(box, QStringLiteral("one"));
+        QTest::keyClick(box, Qt::Key(key), modifiers);
+        Type(box, QStringLiteral("two\n"));
+        QCOMPARE(peer.ReceiveFor(kQuietMs), QByteArray("onetwo"));
+        QCOMPARE(box->toPlainText(), QStringLiteral("one\ntwo\n"));
+    }
+
+    void enterSendsTextAsTyped_data() { testsupport::AddAsTypedRows(); }
+
+    // Pasted, then Enter at its end: the line goes as the user put it in, character for character.
+    void enterSendsTextAsTyped() {
+        QFETCH(QByteArray, codec);
+        QFETCH(QString, pasted);
+        QFETCH(QByteArray, wire);
+        common::WireText::SetCodecName(codec);
+        ClientWindows client;
+        PosixListener listener;
+        PosixPeer peer = client.ConnectTo(listener);
+        testsupport::PasteInto(client.Form1.Memo2, pasted);
+        QTest::keyClick(client.Form1.Memo2, Qt::Key_Return);
+        QCOMPARE(peer.ReceiveFor(kQuietMs), wire);
+    }
+
+    void sendMegSendsTextAsTyped_data() { testsupport::AddAsTypedRows(); }
+
+    void sendMegSendsTextAsTyped() {
+        QFETCH(QByteArray, codec);
+        QFETCH(QString, pasted);
+        QFETCH(QByteArray, wire);
+        common::WireText::SetCodecName(codec);
+        ClientWindows client;
+        PosixListener listener;
+        PosixPeer peer = client.ConnectTo(listener);
+        testsupport::PasteInto(client.Form1.Memo2, pasted);
+        client.Form1.SpeedButton3->click();
+        QCOMPARE(peer.ReceiveFor(kQuietMs), wire);
+    }
+
+    // The line sent is the whole last paragraph the box shows, over all its rows, cut at 4096
+    // bytes; the rows hold the text as pasted, wrapped at blanks where there are blanks.
+    void sentLineIsTheLastParagraphAsShown_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("paragraph");
+        QTest::addColumn<bool>("byEnter");
+        QTest::addColumn<bool>("wrapsAtBlanks");
+        const QString words = Words(600);
+        QTest::newRow("words over rows")
+            << 300 << QStringLiteral("first line\n") + words << words << false << true;
+        QTest::newRow("words in a narrow box")
+            << 120 << QStringLiteral("first line\n") + words << words << true << true;
+        QTest::newRow("a word wider than the box") << 120 << Letters(3000) << Letters(3000) << false << false;
+        QTest::newRow("Chinese") << 200 << Chinese(1000) << Chinese(1000) << true << false;
+        QTest::newRow("ends in a line break")
+            << 300 << words + QStringLiteral("\n") << words << false << true;
+        QTest::newRow("words past the cut") << 300 << Words(6000) << Words(6000) << true << true;
+        QTest::newRow("Chinese past the cut") << 300 << Chinese(2000) << Chinese(2000) << false << false;
+        const QString longWords = Words(100000);
+        QTest::newRow("100 K of words")
+            << 300 << QStringLiteral("first\n") + longWords << longWords << false << true;
+        QTest::newRow("100 K without a blank") << 200 << Letters(100000) << Letters(100000) << true << false;
+        QTest::newRow("100 K of Chinese") << 300 << Chinese(100000) << Chinese(100000) << false << false;
+        const QString mixed =
+            Words(3000) + u' ' + Chinese(700) + u' ' + Letters(9000) + QStringLiteral(" end");
+        QTest::newRow("words, Chinese and a long word")
+            << 250 << Words(5000) + u'\n' + mixed << mixed << true << false;
+    }
+
+    void sentLineIsTheLastParagraphAsShown() {
+        QFETCH(int, width);
+        QFETCH(QString, text);
+        QFETCH(QString, paragraph);
+        QFETCH(bool, byEnter);
+        QFETCH(bool, wrapsAtBlanks);
+        ClientWindows client;
+        PosixListener listener;
+        PosixPeer peer = client.ConnectTo(listener);
+        QPlainTextEdit* box = client.Form1.Memo2;
+        box->resize(width, box->height());
+        testsupport::PasteInto(box, text);
+        QTRY_COMPARE(ShownRows(box).join(QString()), QString(text).remove(u'\n'));
+
+        // Each typed break ends a row; in a paragraph of words every row but its last ends at a blank.
+        const QStringList rows = ShownRows(box);
+        const QStringList paragraphs = text.split(u'\n');
+        qsizetype row = 0;
+        for (const QString& shown : paragraphs) {
+            QString rest = shown;
+            while (!rest.isEmpty()) {
+                QVERIFY2(row < rows.size() && !rows[row].isEmpty(), "an empty row inside a line");
+                QVERIFY2(rest.startsWith(rows[row]), qPrintable(rows[row].left(80)));
+                rest.remove(0, rows[row].size());
+                if (wrapsAtBlanks && shown == paragraph && !rest.isEmpty())
+                    QVERIFY2(rows[row].endsWith(u' '), qPrintable(rows[row]));
+                ++row;
+            }
+            row += shown.isEmpty() ? 1 : 0; // an empty line is a row of its own
+        }
+
+        if (byEnter)
+            QTest::keyClick(box, Qt::Key_Return);
+        else
+            client.Form1.SpeedButton3->click();
+        const QByteArray wire = FirstUtf8Bytes(paragraph, 4096);
+        QCOMPARE(peer.ReceiveAtLeast(wire.size()), wire);
+        QCOMPARE(peer.ReceiveFor(kQuietMs), QByteArray());
     }
 
     void sendMegSendsLastLine() {

@@ -8,6 +8,7 @@
 #include "TClientSocket.h"
 #include "TLabel.h"
 #include "TLogBox.h"
+#include "TMemo.h"
 #include "TSpeedButton.h"
 #include "TStatusBar.h"
 #include "client/TSplitter.h"

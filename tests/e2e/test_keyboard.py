@@ -1,13 +1,37 @@
 """Both programs worked with the keyboard alone: menus by their mnemonics, Tab through the dialogs,
-Enter and Space on the focused button, Enter in the client's send box.
+Enter and Space on the focused button, Enter in the client's send box, with any modifier and over
+a pasted megabyte.
 
 Usage: test_keyboard.py BIN_DIR
 """
+
+import os
+import time
 
 from desktop import wait_until
 from e2ecase import DesktopCase, main
 from peers import Listener, listening_port
 from windows import CONNECT_DIALOG_TITLE, Client, Server
+
+
+# Every Enter the send box takes as one: each sends the line it ends and puts its line break in.
+ENTER_KEYS = ["Return", "shift+Return", "ctrl+Return", "alt+Return", "ctrl+shift+Return", "KP_Enter",
+              "ctrl+KP_Enter", "shift+KP_Enter"]
+# A line of one word, as a pasted token or base64 is: 1 Mi characters.
+LONG_WORD_CHARS = 1 << 20
+# Bounds far above the send box's own work and far below a layout that grows with the square of the
+# line's length (about a minute for this line): from Ctrl+V to the line on the wire, and the share
+# of one core the program may take while the caret blinks in the line.
+PASTE_TO_WIRE_S = 15.0
+IDLE_CARET_CPU_SHARE = 0.05
+IDLE_SAMPLE_S = 5.0
+
+
+def cpu_seconds(pid):
+    """The processor time the kernel counted for process pid: user and system, in seconds."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def entry_text(program, name):
@@ -64,6 +88,65 @@ class KeyboardTest(DesktopCase):
         peer.receive_exactly(b"first")
         client.window.key("Down", "Down", "End", "Return")
         peer.receive_exactly(b"second")
+
+    def connected_client(self):
+        listener = Listener()
+        self.addCleanup(listener.close)
+        client = Client.start(self.desktop)
+        client.connect_to(listener.port)
+        peer = listener.accept()
+        self.addCleanup(peer.close)
+        client.click(Client.SEND_BOX)
+        return client, peer
+
+    def test_every_enter_puts_its_line_break_in(self):
+        client, peer = self.connected_client()
+        for enter in ENTER_KEYS:
+            with self.subTest(enter=enter):
+                # Each key on an empty box, whatever the one before it left.
+                client.window.key("ctrl+a", "Delete")
+                peer.received = b""
+                client.window.type("one")
+                client.window.key(enter)
+                peer.receive_exactly(b"one")
+                # Without its line break the next line would go out joined to this one.
+                client.window.type("two")
+                client.window.key("Return")
+                peer.receive_exactly(b"two")
+
+    def test_pasted_text_goes_out_as_pasted(self):
+        client, peer = self.connected_client()
+        # A no-break space, a narrow one, an ideographic space and a zero-width no-break space.
+        pasted = "a\u00a0b\u202fc\u3000d\ufeffe"
+        client.paste_into(Client.SEND_BOX, pasted)
+        client.window.key("Return")
+        peer.receive_exactly(bytes.fromhex("61 c2a0 62 e280af 63 e38080 64 efbbbf 65"))
+
+    def test_long_word_pasted_goes_out_at_once_and_rests_idle(self):
+        client, peer = self.connected_client()
+        word = "".join(chr(ord("a") + i % 26) for i in range(LONG_WORD_CHARS))
+        self.desktop.paste_source(word)
+        client.click(Client.SEND_BOX)
+        started = time.monotonic()
+        client.window.key("ctrl+v", "Return")
+        peer.receive_exactly(word[:4096].encode(), timeout=PASTE_TO_WIRE_S)  # a line is cut at 4 KiB
+        took = time.monotonic() - started
+        print(f"\nCtrl+V of {LONG_WORD_CHARS} characters, Enter, to the line on the wire: {took:.2f} s")
+        self.assertLess(took, PASTE_TO_WIRE_S)
+
+        # The caret blinks at the start of the empty last line; put it inside the long one.
+        client.window.key("Up", "End")
+        client.window.type("z")
+        client.window.key("Return")
+        peer.receive_exactly(word[:4096].encode(), timeout=PASTE_TO_WIRE_S)
+        client.window.key("Up")
+        time.sleep(1.0)  # the key's own work done
+        pid = client.program.process.pid
+        before = cpu_seconds(pid)
+        time.sleep(IDLE_SAMPLE_S)
+        share = (cpu_seconds(pid) - before) / IDLE_SAMPLE_S
+        print(f"idle caret in a {LONG_WORD_CHARS}-character line: {share:.1%} of one core")
+        self.assertLess(share, IDLE_CARET_CPU_SHARE)
 
 
 if __name__ == "__main__":

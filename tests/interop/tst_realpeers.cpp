@@ -22,6 +22,7 @@
 #include "TClientSocket.h"
 #include "TCustomWinSocket.h"
 #include "TLogBox.h"
+#include "TMemo.h"
 #include "TServerSocket.h"
 #include "TSpeedButton.h"
 

@@ -7,6 +7,7 @@
 #include "TApplication.h"
 #include "TClientSocket.h"
 #include "TLogBox.h"
+#include "TMemo.h"
 #include "TSpeedButton.h"
 #include "TStatusBar.h"
 

@@ -5,6 +5,7 @@
 #include "ServerWindows.h"
 #include "TApplication.h"
 #include "TLogBox.h"
+#include "TMemo.h"
 #include "TSpeedButton.h"
 #include "TStatusBar.h"
 

@@ -13,6 +13,7 @@
 #include "TApplication.h"
 #include "TCustomWinSocket.h"
 #include "TLogBox.h"
+#include "TMemo.h"
 #include "TServerSocket.h"
 #include "TSpeedButton.h"
 #include "TStatusBar.h"

@@ -1,9 +1,11 @@
 // The server window with real clients on loopback: how it lists them as they come and go, what it
 // logs of what they send, and what reaches them on "SendMeg".
+#include "SendBoxText.h"
 #include "ServerWindows.h"
 
 #include "TApplication.h"
 #include "TLogBox.h"
+#include "TMemo.h"
 #include "TSpeedButton.h"
 #include "WireText.h"
 
@@ -60,6 +62,8 @@ private slots:
     void longTextWithoutBlanksIsLoggedWhole();
     void sendMeg_data();
     void sendMeg();
+    void sendMegSendsTextAsTyped_data() { testsupport::AddAsTypedRows(); }
+    void sendMegSendsTextAsTyped();
 };
 
 void tst_ServerClients::clientsNumberedInAcceptOrder_data() {
@@ -203,6 +207,20 @@ void tst_ServerClients::sendMeg() {
     QCOMPARE(windows.Status(), status);
     QCOMPARE(windows.Form1.Memo2->toPlainText(), typed); // the send box is never cleared
     QVERIFY(windows.boxes.boxes.isEmpty());
+}
+
+// Pasted, then "SendMeg": the line goes to the client as the user put it in, character for character.
+void tst_ServerClients::sendMegSendsTextAsTyped() {
+    QFETCH(QByteArray, codec);
+    QFETCH(QString, pasted);
+    QFETCH(QByteArray, wire);
+    common::WireText::SetCodecName(codec);
+    ServerWindows windows;
+    windows.Listen();
+    testsupport::PosixPeer peer = windows.ConnectClient();
+    testsupport::PasteInto(windows.Form1.Memo2, pasted);
+    QTest::mouseClick(windows.Form1.SpeedButton1, Qt::LeftButton);
+    QCOMPARE(peer.ReceiveFor(kSilenceMs), wire);
 }
 
 QTEST_MAIN(tst_ServerClients)

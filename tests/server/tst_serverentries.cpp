@@ -7,6 +7,7 @@
 #include "FixedWallClock.h"
 #include "TApplication.h"
 #include "TLogBox.h"
+#include "TMemo.h"
 
 #include <QClipboard>
 #include <QDateTime>

@@ -7,6 +7,7 @@
 #include "TApplication.h"
 #include "TLabel.h"
 #include "TLogBox.h"
+#include "TMemo.h"
 #include "TServerSocket.h"
 #include "TSpeedButton.h"
 #include "TStatusBar.h"

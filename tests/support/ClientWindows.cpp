@@ -1,6 +1,7 @@
 #include "ClientWindows.h"
 
 #include "InsideModal.h"
+#include "TMemo.h"
 #include "TSpeedButton.h"
 
 #include <QLineEdit>
