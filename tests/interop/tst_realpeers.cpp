@@ -52,13 +52,6 @@ struct Step {
     QByteArray onWire;
 };
 
-QByteArray WireOf(const QList<Step>& steps) {
-    QByteArray wire;
-    for (const Step& step : steps)
-        wire += step.onWire;
-    return wire;
-}
-
 // The received text a log holds, without the server's prefixes, its own sent entries and any line
 // break or CR: what arrived and in which order, whatever the log makes of line ends.
 QString ReceivedIn(const QString& log) {
