@@ -1,5 +1,7 @@
 #include "LineExchange.h"
 
+#include "OutgoingLine.h"
+#include "PeerText.h"
 #include "TCustomWinSocket.h"
 #include "WireText.h"
 
@@ -12,32 +14,37 @@ namespace {
 // one byte waits: the read must take it, or the notification comes back for ever.
 constexpr int kReadWhenNoneCounted = 4096;
 
-// The decoding state of one connection's incoming bytes.
-class IncomingText : public platform::SocketAttachment {
+// The text state of one connection, kept with it.
+class ConnectionText : public platform::SocketAttachment {
 public:
-    QString Decode(const QByteArray& bytes) { return decoder_.Decode(bytes); }
-    QString Finish() { return decoder_.Finish(); }
-
-private:
-    StreamDecoder decoder_ = WireText::NewDecoder();
+    PeerText text{WireText::CodecName()};
 };
 
-IncomingText& IncomingTextOf(platform::TCustomWinSocket& connection) {
-    auto* incoming = dynamic_cast<IncomingText*>(connection.Attachment());
-    if (incoming == nullptr) {
-        auto created = std::make_unique<IncomingText>();
-        incoming = created.get();
-        connection.SetAttachment(std::move(created));
-    }
-    return *incoming;
+PeerText* PeerTextIn(const platform::TCustomWinSocket& connection) {
+    auto* attached = dynamic_cast<ConnectionText*>(connection.Attachment());
+    return attached == nullptr ? nullptr : &attached->text;
+}
+
+PeerText& PeerTextOf(platform::TCustomWinSocket& connection) {
+    if (PeerText* text = PeerTextIn(connection))
+        return *text;
+    auto created = std::make_unique<ConnectionText>();
+    PeerText& text = created->text;
+    connection.SetAttachment(std::move(created));
+    return text;
 }
 
 } // namespace
 
 int SendLine(platform::TCustomWinSocket* connection, const QString& line) {
+    OutgoingLine outgoing(line);
+    return SendLine(connection, outgoing);
+}
+
+int SendLine(platform::TCustomWinSocket* connection, OutgoingLine& line) {
     if (connection == nullptr || !connection->Connected())
         return 0;
-    const QByteArray bytes = WireText::Encode(line);
+    const QByteArray& bytes = line.BytesIn(PeerTextOf(*connection).CodeSet());
     return connection->SendBuf(bytes.constData(), int(bytes.size()));
 }
 
@@ -51,14 +58,29 @@ QString ReadPendingText(platform::TCustomWinSocket* connection) {
     bytes.truncate(received > 0 ? received : 0);
     if (bytes.isEmpty())
         return {};
-    return IncomingTextOf(*connection).Decode(bytes);
+    return PeerTextOf(*connection).Decode(bytes);
 }
 
 QString FinishReceivedText(platform::TCustomWinSocket* connection) {
     if (connection == nullptr)
         return {};
-    auto* incoming = dynamic_cast<IncomingText*>(connection->Attachment());
-    return incoming == nullptr ? QString() : incoming->Finish();
+    PeerText* text = PeerTextIn(*connection);
+    return text == nullptr ? QString() : text->Finish();
+}
+
+ConnectionCodeSet CodeSetOf(const platform::TCustomWinSocket& connection) {
+    if (const PeerText* text = PeerTextIn(connection))
+        return {text->CodeSet(), text->Settled()};
+    const PeerText fresh(WireText::CodecName());
+    return {fresh.CodeSet(), fresh.Settled()};
+}
+
+QString CodeSetNote(const platform::TCustomWinSocket& connection) {
+    const ConnectionCodeSet codeSet = CodeSetOf(connection);
+    const QString name = QString::fromLatin1(codeSet.name);
+    if (codeSet.settled)
+        return QStringLiteral("编码：%1").arg(name);
+    return QStringLiteral("编码：%1（本机编码，尚未确定）").arg(name);
 }
 
 } // namespace common

@@ -1,7 +1,6 @@
 #include "TextRules.h"
 
 #include "WireEncoder.h"
-#include "WireText.h"
 
 namespace common {
 
@@ -13,7 +12,7 @@ QString LastLine(const QString& text) {
     QString line = text.mid(start, end - start);
     if (line.endsWith(u'\r'))
         line.chop(1);
-    return CutToBytes(line, kMaxLineBytes);
+    return line;
 }
 
 QString LineEndedAt(const QString& text, qsizetype position) {
@@ -21,11 +20,13 @@ QString LineEndedAt(const QString& text, qsizetype position) {
     return LastLine(lineEnd < 0 ? text : text.left(lineEnd));
 }
 
-QString CutToBytes(const QString& line, int maxBytes) {
-    // Fast path: most lines are far below the limit.
-    if (line.size() * 4 <= maxBytes || WireText::Encode(line).size() <= maxBytes)
+QString CutToBytes(const QString& line, int maxBytes, const QByteArray& codeSet) {
+    // Fast path: most lines are far below the limit, and no character takes more than 4 bytes.
+    if (line.size() * 4 <= maxBytes)
         return line;
-    WireEncoder encoder(WireText::CodecName());
+    WireEncoder encoder(codeSet);
+    if (encoder.Encode(line).size() <= maxBytes)
+        return line;
     qsizetype used = 0;
     qsizetype i = 0;
     while (i < line.size()) {

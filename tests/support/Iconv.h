@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace testsupport {
+
+// The C library's iconv, which the programs never use, as the oracle of what a peer in a code
+// set writes and reads: the bytes of text in codeSet, and the text of bytes in it. A failure of
+// the conversion fails the test that asked (the result is then empty).
+QByteArray IconvBytes(const char* codeSet, const QString& text);
+QString IconvText(const char* codeSet, const QByteArray& bytes);
+
+} // namespace testsupport
