@@ -22,7 +22,8 @@ QString ConnectionHints::Opening(const QString& place) {
 }
 
 QString ConnectionHints::Connected(const platform::TCustomWinSocket& socket) {
-    return QStringLiteral("已连接服务器 %1 · %2").arg(platform::PeerAddressText(socket), common::CodeSetNote(socket));
+    return QStringLiteral("已连接服务器 %1 · %2")
+        .arg(platform::PeerAddressText(socket), common::CodeSetNote(socket));
 }
 
 QString ConnectionHints::Ended(const Ending& ending) {
@@ -64,7 +65,8 @@ QString ConnectionHints::AttemptFailed(const Ending& ending) {
         why = QStringLiteral("%1 拒绝连接：那里没有服务器在监听这个端口").arg(ending.place);
         break;
     case ETIMEDOUT:
-        why = QStringLiteral("%1 在%2秒内没有应答").arg(ending.place, QString::number(ending.timeoutMs / 1000.0));
+        why = QStringLiteral("%1 在%2秒内没有应答")
+                  .arg(ending.place, QString::number(ending.timeoutMs / 1000.0));
         break;
     case ENETUNREACH:
         why = QStringLiteral("网络不通，到不了 %1").arg(ending.place);
@@ -73,7 +75,8 @@ QString ConnectionHints::AttemptFailed(const Ending& ending) {
         why = QStringLiteral("到不了主机 %1：主机不可达").arg(ending.place);
         break;
     default:
-        why = QStringLiteral("连接 %1 失败：%2").arg(ending.place, SystemLocale::ErrorText(ending.failure.code));
+        why = QStringLiteral("连接 %1 失败：%2")
+                  .arg(ending.place, SystemLocale::ErrorText(ending.failure.code));
     }
     if (ending.addressesTried > 1)
         why += QStringLiteral("（%1个地址都试过了）").arg(ending.addressesTried);
@@ -95,7 +98,8 @@ QString ConnectionHints::SendFailed(const Ending& ending) {
         return QStringLiteral("向服务器 %1 发送失败：服务器不再接收，待发的数据已超过 %2 MiB")
             .arg(ending.place)
             .arg(platform::TCustomWinSocket::kSendQueueLimit / (1024 * 1024));
-    return QStringLiteral("向服务器 %1 发送失败：%2").arg(ending.place, SystemLocale::ErrorText(ending.failure.code));
+    return QStringLiteral("向服务器 %1 发送失败：%2")
+        .arg(ending.place, SystemLocale::ErrorText(ending.failure.code));
 }
 
 } // namespace client

@@ -4,6 +4,7 @@
 #include "HandlerGuard.h"
 #include "LineExchange.h"
 #include "LogEntryFacts.h"
+#include "OutgoingLine.h"
 #include "PeerAddressText.h"
 #include "PortFromText.h"
 #include "TClientSocket.h"
@@ -270,7 +271,8 @@ void TForm1::SpeedButton3Click() {
 }
 
 void TForm1::SendText(const QString& line, const QString& statusText) {
-    common::SendLine(ClientSocket1->Socket(), line);
+    common::OutgoingLine outgoing(line); // cut in the connection's code set
+    common::SendLine(ClientSocket1->Socket(), outgoing);
     // A send that failed has closed the connection; the line then tells of that, not of sending.
     if (state_ == TConnectionState::Connected)
         StatusBar1->SetSimpleText(statusText);

@@ -3,6 +3,7 @@
 #include "OutgoingLine.h"
 #include "PeerText.h"
 #include "TCustomWinSocket.h"
+#include "WireEncoder.h"
 #include "WireText.h"
 
 namespace common {
@@ -37,8 +38,10 @@ PeerText& PeerTextOf(platform::TCustomWinSocket& connection) {
 } // namespace
 
 int SendLine(platform::TCustomWinSocket* connection, const QString& line) {
-    OutgoingLine outgoing(line);
-    return SendLine(connection, outgoing);
+    if (connection == nullptr || !connection->Connected())
+        return 0;
+    const QByteArray bytes = WireEncoder(PeerTextOf(*connection).CodeSet()).Encode(line);
+    return connection->SendBuf(bytes.constData(), int(bytes.size()));
 }
 
 int SendLine(platform::TCustomWinSocket* connection, OutgoingLine& line) {

@@ -15,11 +15,12 @@ class OutgoingLine;
 // code set of the peer on its other end (see PeerText), with nothing added: no length, no
 // terminator, no acknowledgement.
 
-// Offers all bytes of the line, in the connection's code set and cut to kMaxLineBytes there, to
-// the connection; what it cannot take at once goes later, in order. Returns the count of bytes
-// taken; 0, doing nothing, when the connection is not open or the line is empty.
+// Offers all bytes of the line, in the connection's code set, to the connection; what it cannot
+// take at once goes later, in order. Returns the count of bytes taken; 0, doing nothing, when the
+// connection is not open or the line is empty.
 int SendLine(platform::TCustomWinSocket* connection, const QString& line);
-// The same for a line that goes to many connections, encoded once for each code set among them.
+// The same for a line taken from a send box: cut to kMaxLineBytes in the connection's code set,
+// and encoded once for each code set among the connections it goes to.
 int SendLine(platform::TCustomWinSocket* connection, OutgoingLine& line);
 
 // Reads the bytes pending on the connection in one receive call and returns them as one text,

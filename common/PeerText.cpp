@@ -1,7 +1,7 @@
 #include "PeerText.h"
 
 #include "CodeSet.h"
-#include "Utf8Evidence.h"
+#include "CodeSetEvidence.h"
 
 #include <utility>
 
@@ -49,29 +49,27 @@ QString PeerText::Finish() {
 QString PeerText::DecodeUnsettled(const QByteArray& bytes) {
     const QByteArray all = held_.isEmpty() ? bytes : held_ + bytes;
     held_.clear();
-    const Utf8Evidence evidence = WeighUtf8(all);
-    switch (evidence.verdict) {
-    case Utf8Evidence::Verdict::Utf8:
-        Settle(kUtf8);
-        return decoder_.Decode(all);
-    case Utf8Evidence::Verdict::NotUtf8:
-        Settle(nationalCodeSet_);
-        return decoder_.Decode(all);
-    case Utf8Evidence::Verdict::None:
-        break;
+    const CodeSetEvidence evidence = WeighCodeSet(all, *common::CodeSet::Named(nationalCodeSet_));
+    if (evidence.verdict != CodeSetEvidence::Verdict::None) {
+        // Settled first: the bytes read in the code set they settle.
+        const QString cutShort =
+            Settle(evidence.verdict == CodeSetEvidence::Verdict::Utf8 ? kUtf8 : nationalCodeSet_);
+        return cutShort + decoder_.Decode(all);
     }
-    // ASCII and two-byte UTF-8 characters are whole characters in every code set that settles:
-    // the locale's decoder holds nothing back of them.
+    // A UTF-8 character cut at the end waits here, so that the next read weighs it whole.
     held_ = all.mid(evidence.complete);
     return decoder_.Decode(all.left(evidence.complete));
 }
 
-void PeerText::Settle(const QByteArray& codeSet) {
+QString PeerText::Settle(const QByteArray& codeSet) {
     settled_ = true;
     if (codeSet == codeSet_)
-        return;
+        return {};
     codeSet_ = codeSet;
+    // What the locale's decoder still held of bytes that were no text shows, not vanishes.
+    const QString cutShort = decoder_.Finish();
     decoder_ = StreamDecoder(codeSet_);
+    return cutShort;
 }
 
 } // namespace common

@@ -11,7 +11,7 @@ namespace common {
 //
 // It starts in the locale's code set. Under a UTF-8 locale or a Chinese national one (GB2312, GBK,
 // GB18030), where a peer may be a UTF-8 desktop or a Windows machine in code page 936, the peer's
-// first text that tells (see WeighUtf8) settles the code set for good: UTF-8, or else the Chinese
+// first text that tells (see WeighCodeSet) settles the code set for good: UTF-8, or the Chinese
 // national code set, the locale's own under a GB locale and GB18030 under a UTF-8 one. Under any
 // other locale the locale's code set is settled from the start. Until it is settled, texts read
 // in the locale's code set, except a UTF-8 character that a read ends in the middle of: it waits
@@ -33,7 +33,8 @@ public:
 
 private:
     QString DecodeUnsettled(const QByteArray& bytes);
-    void Settle(const QByteArray& codeSet);
+    // Settles the code set; returns what the decoder it leaves still held, as text.
+    QString Settle(const QByteArray& codeSet);
 
     QByteArray codeSet_;
     bool settled_;

@@ -17,7 +17,8 @@ QByteArray& Override() {
 
 // The plain C locale names ASCII; its texts are read as UTF-8, as the toolkit itself does.
 bool NamesAscii(const QByteArray& codeSet) {
-    return codeSet.isEmpty() || codeSet == "ANSI_X3.4-1968" || codeSet.compare("ASCII", Qt::CaseInsensitive) == 0;
+    return codeSet.isEmpty() || codeSet == "ANSI_X3.4-1968" ||
+           codeSet.compare("ASCII", Qt::CaseInsensitive) == 0;
 }
 
 const CodeSet* LocaleCodeSet() {

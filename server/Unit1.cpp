@@ -259,7 +259,8 @@ void TForm1::SpeedButton1Click() {
         }
     }
     if (delivered > 0) {
-        Memo1->AppendLine(kSentPrefix + line.Sent(), platform::LogEntryFacts::Now(ClientNames::SentTo(delivered)));
+        Memo1->AppendLine(kSentPrefix + line.Sent(),
+                          platform::LogEntryFacts::Now(ClientNames::SentTo(delivered)));
         StatusBar1->SetSimpleText(kTextSent);
     }
     if (failure)

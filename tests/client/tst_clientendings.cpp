@@ -128,7 +128,8 @@ void tst_ClientEndings::toolTipTellsWhy_data() {
 
     QTest::newRow("connection refused") << Cause::Refused << "%1 拒绝连接：那里没有服务器在监听这个端口";
     QTest::newRow("name not found") << Cause::NameNotFound << "找不到主机“%1”";
-    QTest::newRow("resolver does not answer") << Cause::ResolverDown << "暂时查不到主机“%1”：域名服务器没有回应";
+    QTest::newRow("resolver does not answer")
+        << Cause::ResolverDown << "暂时查不到主机“%1”：域名服务器没有回应";
     QTest::newRow("no answer in time") << Cause::NoAnswer << "%1 在0.5秒内没有应答";
     QTest::newRow("network unreachable") << Cause::NetworkUnreachable << "网络不通，到不了 %1";
     QTest::newRow("host unreachable") << Cause::HostUnreachable << "到不了主机 %1：主机不可达";
@@ -170,7 +171,8 @@ void tst_ClientEndings::toolTipFollowsTheAttempt() {
     client.Form1.ClientSocket1->ConnectTimeoutMs = 60000;
     client.ConnectThroughDialog(QStringLiteral("127.0.0.1"), QString::number(full.listener.Port()));
     QTRY_COMPARE(client.Form1.ConnectionState(), State::Opening);
-    QCOMPARE(client.Form1.StatusBar1->toolTip(), QStringLiteral("正在连接 127.0.0.1:%1").arg(full.listener.Port()));
+    QCOMPARE(client.Form1.StatusBar1->toolTip(),
+             QStringLiteral("正在连接 127.0.0.1:%1").arg(full.listener.Port()));
 
     PosixListener listener;
     PosixPeer server = client.ConnectTo(listener);

@@ -231,11 +231,13 @@ private slots:
         PosixPeer peer = client.ConnectTo(listener);
         const QString place = QStringLiteral("127.0.0.1:%1").arg(listener.Port());
         QCOMPARE(client.Form1.StatusBar1->toolTip(),
-                 QStringLiteral("已连接服务器 %1 · 编码：%2（本机编码，尚未确定）").arg(place, QString::fromLatin1(locale)));
+                 QStringLiteral("已连接服务器 %1 · 编码：%2（本机编码，尚未确定）")
+                     .arg(place, QString::fromLatin1(locale)));
 
         QVERIFY(peer.Send(testsupport::IconvBytes(server.constData(), QStringLiteral("欢迎各位同事"))));
         QTRY_COMPARE(client.Form1.Memo1->Text(), QStringLiteral("欢迎各位同事\n"));
-        const QString hint = QStringLiteral("已连接服务器 %1 · 编码：%2").arg(place, QString::fromLatin1(settled));
+        const QString hint =
+            QStringLiteral("已连接服务器 %1 · 编码：%2").arg(place, QString::fromLatin1(settled));
         QCOMPARE(client.Form1.StatusBar1->toolTip(), hint);
         QCOMPARE(client.Form1.StatusBar1->accessibleDescription(), hint);
 

@@ -25,8 +25,8 @@ void PrintPeer(const QByteArray& bytes) {
     common::PeerText peer(common::WireText::CodecName());
     const QString text = peer.Decode(bytes) + peer.Finish();
     common::OutgoingLine reply(QStringLiteral("收到，谢谢"));
-    std::printf("%s\t%s\t%d\t%s\n", text.toUtf8().constData(), peer.CodeSet().constData(), int(peer.Settled()),
-                reply.BytesIn(peer.CodeSet()).toHex().constData());
+    std::printf("%s\t%s\t%d\t%s\n", text.toUtf8().constData(), peer.CodeSet().constData(),
+                int(peer.Settled()), reply.BytesIn(peer.CodeSet()).toHex().constData());
 }
 
 } // namespace
@@ -34,7 +34,8 @@ void PrintPeer(const QByteArray& bytes) {
 int main(int argc, char** argv) {
     const QCoreApplication application(argc, argv); // sets the locale from the environment
     QStringList arguments = QCoreApplication::arguments().mid(1);
-    if (arguments.removeAll(QStringLiteral("--switch-to-utf8")) > 0 && std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
+    if (arguments.removeAll(QStringLiteral("--switch-to-utf8")) > 0 &&
+        std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
         return 2;
     const QString report = platform::ESocketError::CallFailed(ECONNREFUSED, "connect").Message();
     common::StreamDecoder decoder = common::WireText::NewDecoder();

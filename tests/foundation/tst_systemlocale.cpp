@@ -65,8 +65,8 @@ void tst_SystemLocale::programReadsTheLocale_data() {
         QTest::addRow("%s", qPrintable(locale)) << "LC_ALL" << locale << false << codeSet << kRefusedInChinese
                                                 << received[row] << national << QString() << QString();
         QTest::addRow("%s, then switched to UTF-8", qPrintable(locale))
-            << "LC_ALL" << locale << true << codeSet << kRefusedInChinese << received[row] << national << QString()
-            << QString();
+            << "LC_ALL" << locale << true << codeSet << kRefusedInChinese << received[row] << national
+            << QString() << QString();
     }
     QTest::newRow("zh_CN.GBK named by LANG") << "LANG"
                                              << "zh_CN.GBK" << true << QByteArray("GBK") << kRefusedInChinese

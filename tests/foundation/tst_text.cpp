@@ -238,35 +238,36 @@ void tst_Text::receivedTextInEachCodeSet_data() {
     // UTF-8; before that, they would settle it in GB18030 (see peerTextSettlesTheCodeSet).
     const QByteArray han("\xe6\xb1\x89");
     AddReceivedRows(
-        "UTF-8", {
-                     {"UTF-8 text", {"\xe6\xb1\x89\xe5\xad\x97"}, {"汉字"}, {}},
-                     // Never a byte as a Latin-1 or control character; C3 A3 is valid UTF-8. The
-                     // start of a character that the next byte cannot continue is one U+FFFD.
-                     {"GB2312 text after UTF-8 text",
-                      {han, kGb2312Text},
-                      {"汉", QStringLiteral("\uFFFD\uFFFD\u00E3\uFFFD\uFFFD\uFFFD\uFFFD")},
-                      kReplacement},
-                     {"character cut short by the next byte",
-                      {han, "\xE6\xB1x"},
-                      {"汉", QStringLiteral("\uFFFDx")},
-                      {}},
-                     {"four-byte character",
-                      {"a\xf0\xa0\x80\x80"},
-                      {QStringLiteral("a") + QString::fromUcs4(U"\U00020000")},
-                      {}},
-                     {"GB18030 four-byte character after UTF-8 text",
-                      {han, kFourByte},
-                      {"汉", QStringLiteral("a\uFFFD2\uFFFD6b")},
-                      {}},
-                     {"invalid lead bytes after UTF-8 text", {han, kInvalidLeads}, {"汉", kInvalidLeadsShown}, {}},
-                     {"character cut across reads", {"a\xe6", "\xb1\x89\xe5\xad\x97"}, {"a", "汉字"}, {}},
-                     {"character cut by the close", {"a\xe6\xb1"}, {"a"}, kReplacement},
-                     {"NUL bytes do not cut the text",
-                      {QByteArray("a\0b", 3)},
-                      {QStringView(u"a\0b", 3).toString()},
-                      {}},
-                     {"leading byte-order mark kept", {"\xef\xbb\xbfhi"}, {QStringLiteral("\uFEFFhi")}, {}},
-                 });
+        "UTF-8",
+        {
+            {"UTF-8 text", {"\xe6\xb1\x89\xe5\xad\x97"}, {"汉字"}, {}},
+            // Never a byte as a Latin-1 or control character; C3 A3 is valid UTF-8. The
+            // start of a character that the next byte cannot continue is one U+FFFD.
+            {"GB2312 text after UTF-8 text",
+             {han, kGb2312Text},
+             {"汉", QStringLiteral("\uFFFD\uFFFD\u00E3\uFFFD\uFFFD\uFFFD\uFFFD")},
+             kReplacement},
+            {"character cut short by the next byte",
+             {han, "\xE6\xB1x"},
+             {"汉", QStringLiteral("\uFFFDx")},
+             {}},
+            {"four-byte character",
+             {"a\xf0\xa0\x80\x80"},
+             {QStringLiteral("a") + QString::fromUcs4(U"\U00020000")},
+             {}},
+            {"GB18030 four-byte character after UTF-8 text",
+             {han, kFourByte},
+             {"汉", QStringLiteral("a\uFFFD2\uFFFD6b")},
+             {}},
+            {"invalid lead bytes after UTF-8 text", {han, kInvalidLeads}, {"汉", kInvalidLeadsShown}, {}},
+            {"character cut across reads", {"a\xe6", "\xb1\x89\xe5\xad\x97"}, {"a", "汉字"}, {}},
+            {"character cut by the close", {"a\xe6\xb1"}, {"a"}, kReplacement},
+            {"NUL bytes do not cut the text",
+             {QByteArray("a\0b", 3)},
+             {QStringView(u"a\0b", 3).toString()},
+             {}},
+            {"leading byte-order mark kept", {"\xef\xbb\xbfhi"}, {QStringLiteral("\uFEFFhi")}, {}},
+        });
     // GB2312 as the C library defines it has its own reading of two symbols; code page 936
     // peers send the euro sign as 0x80.
     AddReceivedRows("GB2312",
@@ -401,8 +402,8 @@ void tst_Text::peerTextSettlesTheCodeSet_data() {
         << QByteArray("UTF-8") << QByteArrayList{utf8("你好")} << QStringList{"你好"} << QString()
         << QByteArray("UTF-8") << true;
     QTest::newRow("UTF-8 locale, code page 936 peer")
-        << QByteArray("UTF-8") << QByteArrayList{cp936("你好，世界")} << QStringList{"你好，世界"} << QString()
-        << QByteArray("GB18030") << true;
+        << QByteArray("UTF-8") << QByteArrayList{cp936("你好，世界")} << QStringList{"你好，世界"}
+        << QString() << QByteArray("GB18030") << true;
     QTest::newRow("GB2312 locale, UTF-8 peer")
         << QByteArray("GB2312") << QByteArrayList{utf8("你好")} << QStringList{"你好"} << QString()
         << QByteArray("UTF-8") << true;
@@ -418,14 +419,14 @@ void tst_Text::peerTextSettlesTheCodeSet_data() {
     // 谢谢 in code page 936 is D0 BB D0 BB, valid UTF-8 for "лл": two-byte characters, which
     // settle nothing; the text reads in the locale's code set meanwhile.
     QTest::newRow("UTF-8 locale, 谢谢 from code page 936 tells nothing")
-        << QByteArray("UTF-8") << QByteArrayList{xiexie} << QStringList{IconvText("UTF-8", xiexie)} << QString()
-        << QByteArray("UTF-8") << false;
+        << QByteArray("UTF-8") << QByteArrayList{xiexie} << QStringList{IconvText("UTF-8", xiexie)}
+        << QString() << QByteArray("UTF-8") << false;
     QTest::newRow("UTF-8 locale, 谢谢 then more from code page 936")
         << QByteArray("UTF-8") << QByteArrayList{xiexie, cp936("，收到")}
         << QStringList{IconvText("UTF-8", xiexie), "，收到"} << QString() << QByteArray("GB18030") << true;
     QTest::newRow("GBK locale, 谢谢 from code page 936 reads in the locale")
-        << QByteArray("GBK") << QByteArrayList{xiexie} << QStringList{"谢谢"} << QString() << QByteArray("GBK")
-        << false;
+        << QByteArray("GBK") << QByteArrayList{xiexie} << QStringList{"谢谢"} << QString()
+        << QByteArray("GBK") << false;
     QTest::newRow("GBK locale, a UTF-8 two-byte character, then a Chinese one")
         << QByteArray("GBK") << QByteArrayList{eAcute, zhong} << QStringList{IconvText("GBK", eAcute), "中"}
         << QString() << QByteArray("UTF-8") << true;
@@ -448,9 +449,28 @@ void tst_Text::peerTextSettlesTheCodeSet_data() {
     QTest::newRow("the settled code set sticks")
         << QByteArray("UTF-8") << QByteArrayList{cp936("你好"), zhongwen}
         << QStringList{"你好", IconvText("GB18030", zhongwen)} << QString() << QByteArray("GB18030") << true;
+    // A telnet command (IAC DM) is text in neither code set: no sign of one.
+    QTest::newRow("bytes that are text in neither settle nothing")
+        << QByteArray("UTF-8")
+        << QByteArrayList{"before\xFF\xF2"
+                          "after",
+                          cp936("你好")}
+        << QStringList{QStringLiteral("before\uFFFD\uFFFDafter"), "你好"} << QString()
+        << QByteArray("GB18030") << true;
+    QTest::newRow("GBK locale, code page 936 euro sign")
+        << QByteArray("GBK") << QByteArrayList{cp936("100€")} << QStringList{"100€"} << QString()
+        << QByteArray("GBK") << true;
+    // GB18030, which a UTF-8 locale settles on, has no 0x80.
+    QTest::newRow("UTF-8 locale, code page 936 euro sign alone settles nothing")
+        << QByteArray("UTF-8") << QByteArrayList{cp936("100€")} << QStringList{QStringLiteral("100\uFFFD")}
+        << QString() << QByteArray("UTF-8") << false;
+    QTest::newRow("a character start the locale held when UTF-8 settles shows")
+        << QByteArray("GBK") << QByteArrayList{"\xFF\x81", zhong}
+        << QStringList{QStringLiteral("\uFFFD"), QStringLiteral("\uFFFD中")} << QString()
+        << QByteArray("UTF-8") << true;
     QTest::newRow("Big5 locale keeps its own")
-        << QByteArray("BIG5") << QByteArrayList{IconvBytes("BIG5", "你好")} << QStringList{"你好"} << QString()
-        << QByteArray("BIG5") << true;
+        << QByteArray("BIG5") << QByteArrayList{IconvBytes("BIG5", "你好")} << QStringList{"你好"}
+        << QString() << QByteArray("BIG5") << true;
 }
 
 // Each read arrives on its own; then a line goes to the peer, and the peer closes.

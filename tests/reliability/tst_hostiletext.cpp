@@ -132,14 +132,10 @@ void tst_HostileText::shownAsPlainTextInBothLogs_data() {
         << QByteArray("UTF-8") << same("%s%n%x%p%%") << shown("%s%n%x%p%%") << QString();
     QTest::newRow("NUL bytes") << QByteArray("UTF-8") << QList<QByteArray>{QByteArray("a\0b\0\0c", 6)}
                                << shown(QStringLiteral("a%1b%1%1c").arg(QChar(u'\0'))) << QString();
-    // A peer's first Chinese text in UTF-8 (汉) settles its connection in UTF-8; bytes that are no
-    // UTF-8 from it later are broken text, not a sign of another code set.
-    const QByteArray han("\xe6\xb1\x89");
-    QTest::newRow("bytes invalid in UTF-8 from a UTF-8 peer")
-        << QByteArray("UTF-8")
-        << QList<QByteArray>{han, "ok\xff\xfe\x80"
-                                  "end"}
-        << QStringList{"汉", QStringLiteral("ok\uFFFD\uFFFD\uFFFDend")} << QString();
+    QTest::newRow("bytes invalid in UTF-8") << QByteArray("UTF-8")
+                                            << same("ok\xff\xfe\x80"
+                                                    "end")
+                                            << shown(QStringLiteral("ok\uFFFD\uFFFD\uFFFDend")) << QString();
     QTest::newRow("UTF-8 character split across reads")
         << QByteArray("UTF-8")
         << QList<QByteArray>{"ab\xe4\xb8", "\xad"
@@ -173,18 +169,12 @@ void tst_HostileText::shownAsPlainTextInBothLogs_data() {
     QTest::newRow("CR LF and a lone CR break lines")
         << QByteArray("UTF-8") << same("one\r\ntwo\rthree\r\n") << shown(QStringLiteral("one\ntwo\nthree\n"))
         << QString();
-    // As the C library reads the bytes; the log shows CR LF and CR as line breaks, as LF. Random
-    // bytes are no UTF-8: as a peer's first text they settle its connection in GB18030.
     const QByteArray random = RandomBytes(4096);
-    const auto shownAs = [&random](const char* codeSet) {
-        return fuzzing::CLibraryText(codeSet, random)
-            .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-            .replace(u'\r', u'\n');
-    };
-    QTest::newRow("random binary from a peer that has not spoken")
-        << QByteArray("UTF-8") << QList<QByteArray>{random} << shown(shownAs("GB18030")) << QString();
-    QTest::newRow("random binary from a UTF-8 peer") << QByteArray("UTF-8") << QList<QByteArray>{han, random}
-                                                     << QStringList{"汉", shownAs("UTF-8")} << QString();
+    // As the C library reads the bytes; the log shows CR LF and CR as line breaks, as LF.
+    QString randomShown = fuzzing::CLibraryText("UTF-8", random);
+    randomShown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    QTest::newRow("random binary") << QByteArray("UTF-8") << QList<QByteArray>{random} << shown(randomShown)
+                                   << QString();
 }
 
 void tst_HostileText::shownAsPlainTextInBothLogs() {

@@ -62,7 +62,8 @@ void tst_ServerCodeSets::eachClientInItsOwnCodeSet() {
     PosixPeer desktop = windows.ConnectClient();
     PosixPeer windowsPeer = windows.ConnectClient();
     PosixPeer silent = windows.ConnectClient();
-    const QString undecided = QStringLiteral(" · 编码：%1（本机编码，尚未确定）").arg(QString::fromLatin1(locale));
+    const QString undecided =
+        QStringLiteral(" · 编码：%1（本机编码，尚未确定）").arg(QString::fromLatin1(locale));
     for (int client = 0; client < 3; ++client)
         Verify(ToolTipOf(windows, client).endsWith(undecided), ToolTipOf(windows, client));
 
@@ -112,7 +113,8 @@ void tst_ServerCodeSets::longLineCutInEachCodeSet() {
     QCOMPARE(desktop.ReceiveAtLeast(inUtf8.size()), inUtf8);
     QCOMPARE(windowsPeer.ReceiveAtLeast(inGb18030.size()), inGb18030);
     QVERIFY(desktop.ReceiveFor(300).isEmpty()); // waits only to prove that nothing more arrives
-    QVERIFY(windows.Form1.Memo1->Text().endsWith(QStringLiteral("发送信息：") + QString(2048, u'汉') + u'\n'));
+    QVERIFY(
+        windows.Form1.Memo1->Text().endsWith(QStringLiteral("发送信息：") + QString(2048, u'汉') + u'\n'));
 }
 
 QTEST_MAIN(tst_ServerCodeSets)

@@ -10,7 +10,8 @@ namespace {
 QByteArray Convert(const char* to, const char* from, const QByteArray& input) {
     const iconv_t converter = iconv_open(to, from);
     if (converter == iconv_t(-1)) {
-        QTest::qFail(qPrintable(QStringLiteral("iconv cannot convert %1 to %2").arg(from, to)), __FILE__, __LINE__);
+        QTest::qFail(qPrintable(QStringLiteral("iconv cannot convert %1 to %2").arg(from, to)), __FILE__,
+                     __LINE__);
         return {};
     }
     QByteArray output(input.size() * 4 + 16, '\0');
