@@ -281,12 +281,12 @@ class Desktop:
 
         argv: a command line that starts it instead of its installed command (a desktop entry's);
         extra_env: variables set for it beside the desktop's."""
-        process = self.start(name, argv, extra_env)
+        process = self.start_program(name, argv, extra_env)
         program = Program(self, name, process)
         window = self.wait_window(title, START_TIMEOUT, program)
         return program, window
 
-    def start(self, name, argv=None, extra_env=None):
+    def start_program(self, name, argv=None, extra_env=None):
         """Starts program `name` without waiting for a window; returns its process."""
         env = dict(self.env, **(extra_env or {}))
         return self._spawn(name, argv or [str(self.bin_dir / COMMANDS[name])], env=env)

@@ -173,7 +173,7 @@ class CodeSetTest(DesktopCase):
 
     def test_unconvertible_code_set_is_told(self):
         self.start_desktop("zh_CN.UTF-8")
-        process = self.desktop.start("server", extra_env={"LC_ALL": "zh_CN.FOO"})
+        process = self.desktop.start_program("server", extra_env={"LC_ALL": "zh_CN.FOO"})
         program = Program(self.desktop, "server", process)
         box = self.desktop.wait_window("server", START_TIMEOUT, program)
         ProgramWindow(self.desktop, program, box).wait_box_text("server", "环境变量 LC_ALL=zh_CN.FOO 所指的编码“FOO”本程序无法识别。\n"
