@@ -8,6 +8,7 @@
 
 #include "Iconv.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +28,18 @@ const QString kReply = QStringLiteral("收到，谢谢");
 const QTemporaryDir& NoLocales() {
     static const QTemporaryDir empty;
     return empty;
+}
+
+// The leak checker's exception for the C library's newlocale, which keeps the LOCPATH list it
+// split (with argz_add_sep) when no locale is found there: 38 bytes, once per process, not the
+// programs' own. The C library keeps no frame pointers, so the split is all the stack shows.
+QString LocalePathLeakSuppressions() {
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("newlocale.supp"));
+    QFile file(path);
+    if (!file.exists() && file.open(QIODevice::WriteOnly))
+        file.write("leak:__argz_add_sep\n");
+    return path;
 }
 
 } // namespace
@@ -111,8 +124,13 @@ void tst_SystemLocale::programReadsTheLocale() {
             environment.remove(name);
     }
     environment.insert(variable, locale);
-    if (!locales.isEmpty())
+    if (!locales.isEmpty()) {
         environment.insert(QStringLiteral("LOCPATH"), locales);
+        const QString checks = environment.value(QStringLiteral("LSAN_OPTIONS"));
+        environment.insert(QStringLiteral("LSAN_OPTIONS"), (checks.isEmpty() ? QString() : checks + u':') +
+                                                               QStringLiteral("suppressions=") +
+                                                               LocalePathLeakSuppressions());
+    }
     QStringList arguments{QString::fromLatin1(testsupport::IconvBytes("UTF-8", kDesktopText).toHex()),
                           QString::fromLatin1(testsupport::IconvBytes("CP936", kWindowsText).toHex())};
     if (switchToUtf8)
