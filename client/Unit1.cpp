@@ -4,6 +4,8 @@
 #include "HandlerGuard.h"
 #include "LineExchange.h"
 #include "LogEntryFacts.h"
+#include "OutgoingLine.h"
+#include "PeerAddressText.h"
 #include "PortFromText.h"
 #include "TClientSocket.h"
 #include "TLabel.h"
@@ -168,12 +170,41 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::ApplyState(TConnectionState state) {
+    const QString hint = HintOf(state); // an ending is told by the state it ends
     state_ = state;
     const bool connected = state == TConnectionState::Connected;
     SpeedButton1->setEnabled(!connected);
     SpeedButton2->setEnabled(connected);
     SpeedButton3->setEnabled(connected);
     StatusBar1->SetSimpleText(StatusTextOf(state));
+    StatusBar1->SetHint(hint);
+}
+
+QString TForm1::HintOf(TConnectionState state) const {
+    switch (state) {
+    case TConnectionState::Opening:
+        return ConnectionHints::Opening(ConnectionHints::Place(ClientSocket1->Host(), ClientSocket1->Port()));
+    case TConnectionState::Connected:
+        return ConnectionHints::Connected(*ClientSocket1->Socket());
+    case TConnectionState::Disconnected:
+        return ConnectionHints::Ended(EndingNow());
+    case TConnectionState::Idle:
+        break;
+    }
+    return {};
+}
+
+ConnectionHints::Ending TForm1::EndingNow() const {
+    ConnectionHints::Ending ending;
+    ending.failure = failure_;
+    ending.byUser = closedByUser_;
+    ending.wasOpen = state_ == TConnectionState::Connected;
+    ending.host = ClientSocket1->Host();
+    ending.place = ending.wasOpen ? platform::PeerAddressText(*ClientSocket1->Socket())
+                                  : ConnectionHints::Place(ClientSocket1->Host(), ClientSocket1->Port());
+    ending.addressesTried = ClientSocket1->AddressesTried();
+    ending.timeoutMs = ClientSocket1->ConnectTimeoutMs;
+    return ending;
 }
 
 void TForm1::FormCreate() {
@@ -217,6 +248,8 @@ void TForm1::ClientSocket1Connect() {
 void TForm1::ClientSocket1Read(platform::TCustomWinSocket* Socket) {
     // Bytes that end inside a character decode to nothing yet: no empty line stands for them.
     const QString text = common::ReadPendingText(Socket);
+    if (state_ == TConnectionState::Connected)
+        StatusBar1->SetHint(HintOf(state_)); // the server's first text may have settled the code set
     if (!text.isEmpty())
         Memo1->AppendLine(text, platform::LogEntryFacts::Now()); // its tool tip tells when it came
 }
@@ -232,14 +265,17 @@ void TForm1::SpeedButton3Click() {
 }
 
 void TForm1::SendText(const QString& line, const QString& statusText) {
-    common::SendLine(ClientSocket1->Socket(), line);
+    common::OutgoingLine outgoing(line); // cut in the connection's code set
+    common::SendLine(ClientSocket1->Socket(), outgoing);
     // A send that failed has closed the connection; the line then tells of that, not of sending.
     if (state_ == TConnectionState::Connected)
         StatusBar1->SetSimpleText(statusText);
 }
 
-void TForm1::ClientSocket1Error(platform::TErrorEvent, int& ErrorCode) {
-    // Every failure ends in the disconnection that follows it; the status line tells the user.
+void TForm1::ClientSocket1Error(platform::TErrorEvent ErrorEvent, int& ErrorCode) {
+    // Every failure ends in the disconnection that follows it; the status line tells the user,
+    // and its tool tip why.
+    failure_ = {true, ErrorEvent, ErrorCode};
     ErrorCode = 0;
 }
 
@@ -249,11 +285,15 @@ void TForm1::ClientSocket1Disconnect() {
         Memo1->AppendLine(cutShort, platform::LogEntryFacts::Now());
     ConnectedFlag = false;
     ApplyState(TConnectionState::Disconnected);
+    failure_ = {};
+    closedByUser_ = false;
 }
 
 void TForm1::Disconnect1Click() {
-    if (ClientSocket1->Active())
-        ClientSocket1->SetActive(false);
+    if (!ClientSocket1->Active())
+        return;
+    closedByUser_ = true;
+    ClientSocket1->SetActive(false);
 }
 
 void TForm1::SpeedButton4Click() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConnectionHints.h"
 #include "SocketTypes.h"
 
 #include <QMainWindow>
@@ -95,8 +96,15 @@ private:
     void ApplyState(TConnectionState state);
     // Sends one line and, unless the send ended the connection, shows statusText.
     void SendText(const QString& line, const QString& statusText);
+    // The status line's tool tip for the state: where the connection goes and in which code set.
+    QString HintOf(TConnectionState state) const;
+    // How the connection or attempt that has just ended ended.
+    ConnectionHints::Ending EndingNow() const;
 
     TConnectionState state_ = TConnectionState::Idle;
+    // What ends the attempt or connection under way, as far as told so far.
+    ConnectionHints::Failure failure_;
+    bool closedByUser_ = false;
 };
 
 } // namespace client

@@ -125,7 +125,8 @@ const CodeSet* CodeSet::Named(const QByteArray& name) {
 }
 
 CodeSet::CodeSet(const CodeSetDefinition& definition)
-    : converter_(definition.converter)
+    : name_(*definition.names.begin())
+    , converter_(definition.converter)
     , forms_(std::in_place, definition.singles, definition.forms)
     , aliasPrefix_(definition.aliasPrefix)
     , table_(std::make_unique<ReadingTable>(forms_->Count()))
@@ -144,7 +145,8 @@ CodeSet::CodeSet(const CodeSetDefinition& definition)
 // A code set described nowhere here: a single-byte one reads byte by byte; a multi-byte one has
 // no known forms.
 CodeSet::CodeSet(const QByteArray& converter)
-    : converter_(converter)
+    : name_(converter.toUpper())
+    , converter_(converter)
     , decoder_(converter.constData(), kConverterFlags) {
     if (ConverterReadsMultiByte(converter))
         return;

@@ -29,6 +29,9 @@ public:
     // nullptr when the toolkit cannot convert it.
     static const CodeSet* Named(const QByteArray& name);
 
+    // The code set's name as the C library spells it ("UTF-8" for "utf8", "GBK" for "cp936"); for
+    // a code set described nowhere here, the name it was asked for, in capitals.
+    const QByteArray& Name() const { return name_; }
     // The toolkit's converter for the code set's texts.
     const char* Converter() const { return converter_.constData(); }
     // The forms of its characters; nullptr for a multi-byte code set not described here, whose
@@ -65,6 +68,7 @@ private:
     ReadingTable::Reading ReadWithConverter(const unsigned char* bytes, int length) const;
     const CodeDifference* DifferenceAt(quint32 bytes) const;
 
+    QByteArray name_;
     QByteArray converter_;
     std::optional<CharacterForms> forms_;
     // A character written with this prefix reads as the rest of its bytes (EUC-TW's plane 1,

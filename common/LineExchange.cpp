@@ -1,6 +1,9 @@
 #include "LineExchange.h"
 
+#include "OutgoingLine.h"
+#include "PeerText.h"
 #include "TCustomWinSocket.h"
+#include "WireEncoder.h"
 #include "WireText.h"
 
 namespace common {
@@ -12,24 +15,24 @@ namespace {
 // one byte waits: the read must take it, or the notification comes back for ever.
 constexpr int kReadWhenNoneCounted = 4096;
 
-// The decoding state of one connection's incoming bytes.
-class IncomingText : public platform::SocketAttachment {
+// The text state of one connection, kept with it.
+class ConnectionText : public platform::SocketAttachment {
 public:
-    QString Decode(const QByteArray& bytes) { return decoder_.Decode(bytes); }
-    QString Finish() { return decoder_.Finish(); }
-
-private:
-    StreamDecoder decoder_ = WireText::NewDecoder();
+    PeerText text{WireText::CodecName()};
 };
 
-IncomingText& IncomingTextOf(platform::TCustomWinSocket& connection) {
-    auto* incoming = dynamic_cast<IncomingText*>(connection.Attachment());
-    if (incoming == nullptr) {
-        auto created = std::make_unique<IncomingText>();
-        incoming = created.get();
-        connection.SetAttachment(std::move(created));
-    }
-    return *incoming;
+PeerText* PeerTextIn(const platform::TCustomWinSocket& connection) {
+    auto* attached = dynamic_cast<ConnectionText*>(connection.Attachment());
+    return attached == nullptr ? nullptr : &attached->text;
+}
+
+PeerText& PeerTextOf(platform::TCustomWinSocket& connection) {
+    if (PeerText* text = PeerTextIn(connection))
+        return *text;
+    auto created = std::make_unique<ConnectionText>();
+    PeerText& text = created->text;
+    connection.SetAttachment(std::move(created));
+    return text;
 }
 
 } // namespace
@@ -37,7 +40,14 @@ IncomingText& IncomingTextOf(platform::TCustomWinSocket& connection) {
 int SendLine(platform::TCustomWinSocket* connection, const QString& line) {
     if (connection == nullptr || !connection->Connected())
         return 0;
-    const QByteArray bytes = WireText::Encode(line);
+    const QByteArray bytes = WireEncoder(PeerTextOf(*connection).CodeSet()).Encode(line);
+    return connection->SendBuf(bytes.constData(), int(bytes.size()));
+}
+
+int SendLine(platform::TCustomWinSocket* connection, OutgoingLine& line) {
+    if (connection == nullptr || !connection->Connected())
+        return 0;
+    const QByteArray& bytes = line.BytesIn(PeerTextOf(*connection).CodeSet());
     return connection->SendBuf(bytes.constData(), int(bytes.size()));
 }
 
@@ -51,14 +61,29 @@ QString ReadPendingText(platform::TCustomWinSocket* connection) {
     bytes.truncate(received > 0 ? received : 0);
     if (bytes.isEmpty())
         return {};
-    return IncomingTextOf(*connection).Decode(bytes);
+    return PeerTextOf(*connection).Decode(bytes);
 }
 
 QString FinishReceivedText(platform::TCustomWinSocket* connection) {
     if (connection == nullptr)
         return {};
-    auto* incoming = dynamic_cast<IncomingText*>(connection->Attachment());
-    return incoming == nullptr ? QString() : incoming->Finish();
+    PeerText* text = PeerTextIn(*connection);
+    return text == nullptr ? QString() : text->Finish();
+}
+
+ConnectionCodeSet CodeSetOf(const platform::TCustomWinSocket& connection) {
+    if (const PeerText* text = PeerTextIn(connection))
+        return {text->CodeSet(), text->Settled()};
+    const PeerText fresh(WireText::CodecName());
+    return {fresh.CodeSet(), fresh.Settled()};
+}
+
+QString CodeSetNote(const platform::TCustomWinSocket& connection) {
+    const ConnectionCodeSet codeSet = CodeSetOf(connection);
+    const QString name = QString::fromLatin1(codeSet.name);
+    if (codeSet.settled)
+        return QStringLiteral("编码：%1").arg(name);
+    return QStringLiteral("编码：%1（本机编码，尚未确定）").arg(name);
 }
 
 } // namespace common

@@ -1,7 +1,6 @@
 #include "TextRules.h"
 
 #include "WireEncoder.h"
-#include "WireText.h"
 
 namespace common {
 
@@ -13,7 +12,7 @@ QString LastLine(const QString& text) {
     QString line = text.mid(start, end - start);
     if (line.endsWith(u'\r'))
         line.chop(1);
-    return CutToBytes(line, kMaxLineBytes);
+    return line;
 }
 
 QString LineEndedAt(const QString& text, qsizetype position) {
@@ -21,16 +20,16 @@ QString LineEndedAt(const QString& text, qsizetype position) {
     return LastLine(lineEnd < 0 ? text : text.left(lineEnd));
 }
 
-QString CutToBytes(const QString& whole, int maxBytes) {
-    // Fast path: most lines are far below the limit.
+QString CutToBytes(const QString& whole, int maxBytes, const QByteArray& codeSet) {
+    // Fast path: most lines are far below the limit, and no character takes more than 4 bytes.
     if (whole.size() * 4 <= maxBytes)
         return whole;
     // No code unit encodes to less than a byte: the cut lies within the first maxBytes of them, and
     // a long line is not encoded whole only to learn that.
     const QString line = whole.left(maxBytes);
-    if (line.size() == whole.size() && WireText::Encode(line).size() <= maxBytes)
+    WireEncoder encoder(codeSet);
+    if (line.size() == whole.size() && encoder.Encode(line).size() <= maxBytes)
         return line;
-    WireEncoder encoder(WireText::CodecName());
     qsizetype used = 0;
     qsizetype i = 0;
     while (i < line.size()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace common {
@@ -9,7 +10,8 @@ constexpr int kMaxLineBytes = 4096;
 
 // The line a send takes from a send box: the last line between line breaks, except that when the
 // text ends in a line break the line before it is taken (only that one empty line is skipped).
-// At most kMaxLineBytes in the wire's code set, cut at a character boundary. Empty for an empty box.
+// Empty for an empty box. It is taken whole: the wire cuts it to kMaxLineBytes in the code set of
+// each peer it goes to (see OutgoingLine).
 QString LastLine(const QString& text);
 
 // The line Enter ends when the cursor stands at position: the last line, as LastLine takes it, of
@@ -17,7 +19,7 @@ QString LastLine(const QString& text);
 // Enter on an empty line sends the line above it again, wherever that line is.
 QString LineEndedAt(const QString& text, qsizetype position);
 
-// The longest start of line whose encoding fits in maxBytes, never cutting a character.
-QString CutToBytes(const QString& line, int maxBytes);
+// The longest start of line whose encoding in codeSet fits in maxBytes, never cutting a character.
+QString CutToBytes(const QString& line, int maxBytes, const QByteArray& codeSet);
 
 } // namespace common

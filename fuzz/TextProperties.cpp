@@ -2,6 +2,7 @@
 
 #include "CLibraryText.h"
 #include "Exception.h"
+#include "OutgoingLine.h"
 #include "StrToInt.h"
 #include "TextRules.h"
 #include "WireText.h"
@@ -225,10 +226,15 @@ QString CheckLastLine(const QByteArray& input) {
                                 static_cast<unsigned char>(input[3 + 2 * i]) << 8));
     const QString text = raw.repeated(repeats);
 
-    const QString got = common::LastLine(text);
-    if (got.contains(u'\n'))
-        return QStringLiteral("the line holds a line break");
-    return CheckCut(WholeLastLine(text), got);
+    const QString line = common::LastLine(text);
+    if (line != WholeLastLine(text))
+        return QStringLiteral("not the last line");
+    common::OutgoingLine outgoing(line);
+    const QByteArray bytes = outgoing.BytesIn(common::WireText::CodecName());
+    const QString got = outgoing.Sent();
+    if (bytes != common::WireText::Encode(got))
+        return QStringLiteral("the bytes sent are not the cut line's");
+    return CheckCut(line, got);
 }
 
 QString CheckStrToInt(const QByteArray& input) {

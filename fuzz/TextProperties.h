@@ -23,8 +23,8 @@ QString CheckSplitDecoding(const QByteArray& input);
 QString CheckValidText(const QByteArray& input);
 
 // Input: [code set selector][repeat count][UTF-16LE code units, lone surrogates too]. The last line is the
-// last line between line breaks, one final empty line skipped, cut to at most 4096 bytes in the code set at a
-// character boundary and no shorter than that allows.
+// last line between line breaks, one final empty line skipped; on its way out it is cut to at most 4096 bytes
+// in the code set at a character boundary, no shorter than that allows, and sent as the cut line's bytes.
 QString CheckLastLine(const QByteArray& input);
 
 // Input: UTF-8 text. The integer conversion accepts exactly optional blanks, an optional sign and

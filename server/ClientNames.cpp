@@ -1,5 +1,6 @@
 #include "ClientNames.h"
 
+#include "LineExchange.h"
 #include "PeerAddressText.h"
 #include "TCustomWinSocket.h"
 
@@ -7,6 +8,10 @@ namespace server {
 
 QString ClientNames::Address(const platform::TCustomWinSocket& socket) {
     return platform::PeerAddressText(socket);
+}
+
+QString ClientNames::ToolTip(const platform::TCustomWinSocket& socket) {
+    return Address(socket) + QStringLiteral(" · ") + common::CodeSetNote(socket);
 }
 
 QString ClientNames::ListName(int number) {

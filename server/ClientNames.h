@@ -12,8 +12,11 @@ namespace server {
 // the log's entries, so that all three always say the same.
 class ClientNames {
 public:
-    // The client's address and port as the list's tool tip shows them, "192.168.1.20:51234".
+    // The client's address and port, "192.168.1.20:51234".
     static QString Address(const platform::TCustomWinSocket& socket);
+    // The list's tool tip: the address and the code set its texts go in,
+    // "192.168.1.20:51234 · 编码：GB18030".
+    static QString ToolTip(const platform::TCustomWinSocket& socket);
     // The name the list shows for the client accepted as the number-th, "Client Socket3".
     static QString ListName(int number);
     // Whom a received entry is from: "Client Socket3 · 192.168.1.20:51234".

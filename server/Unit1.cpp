@@ -5,6 +5,7 @@
 #include "HandlerGuard.h"
 #include "LineExchange.h"
 #include "LogEntryFacts.h"
+#include "OutgoingLine.h"
 #include "PortFromText.h"
 #include "ServerIcons.h"
 #include "TCustomWinSocket.h"
@@ -195,7 +196,7 @@ void TForm1::ServerSocket1Accept(TCustomWinSocket* Socket) {
     const QString name = ClientNames::ListName(ClientCounter);
     auto* entry = new QTreeWidgetItem(RootNode, {name});
     entry->setIcon(0, globe_);
-    entry->setToolTip(0, ClientNames::Address(*Socket));
+    entry->setToolTip(0, ClientNames::ToolTip(*Socket));
     entry->setData(0, kSenderRole, ClientNames::Sender(name, *Socket));
     clientEntries_.insert(Socket, entry);
     ++ClientCounter;
@@ -207,10 +208,20 @@ void TForm1::ServerSocket1Accept(TCustomWinSocket* Socket) {
 void TForm1::ServerSocket1ClientRead(TCustomWinSocket* Socket) {
     // Bytes that end inside a character decode to nothing yet: no empty entry stands for them.
     const QString text = common::ReadPendingText(Socket);
+    ShowCodeSet(Socket); // the client's first text may have settled it
     if (text.isEmpty())
         return;
     Memo1->AppendLine(kReceivedPrefix + text, ReceivedFacts(Socket));
     StatusBar1->SetSimpleText(kTextReceived);
+}
+
+void TForm1::ShowCodeSet(TCustomWinSocket* Socket) {
+    QTreeWidgetItem* entry = clientEntries_.value(Socket);
+    if (entry == nullptr)
+        return;
+    const QString toolTip = ClientNames::ToolTip(*Socket);
+    if (entry->toolTip(0) != toolTip)
+        entry->setToolTip(0, toolTip);
 }
 
 void TForm1::ServerSocket1ClientDisconnect(TCustomWinSocket* Socket) {
@@ -227,7 +238,8 @@ void TForm1::SpeedButton1Click() {
         StatusBar1->SetSimpleText(kTextNoClient);
         return;
     }
-    const QString line = common::LastLine(Memo2->Text());
+    // Each client takes the line in its own code set; each code set's bytes are made once.
+    common::OutgoingLine line(common::LastLine(Memo2->Text()));
     // A client whose send fails (its connection then closes) must not keep the line from the
     // others; the first failure is reported once every client has been offered the line.
     qsizetype delivered = 0;
@@ -242,7 +254,8 @@ void TForm1::SpeedButton1Click() {
         }
     }
     if (delivered > 0) {
-        Memo1->AppendLine(kSentPrefix + line, platform::LogEntryFacts::Now(ClientNames::SentTo(delivered)));
+        Memo1->AppendLine(kSentPrefix + line.Sent(),
+                          platform::LogEntryFacts::Now(ClientNames::SentTo(delivered)));
         StatusBar1->SetSimpleText(kTextSent);
     }
     if (failure)

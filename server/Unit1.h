@@ -90,6 +90,8 @@ private:
     // Whom a received text is from (the client's list name and address) and when it came.
     platform::LogEntryFacts ReceivedFacts(platform::TCustomWinSocket* Socket) const;
     void MarkSelectedClient();
+    // The client's entry names the code set its texts now go in.
+    void ShowCodeSet(platform::TCustomWinSocket* Socket);
 
     QIcon globe_;
     // Each client's own entry, so that a closing connection removes exactly its entry.

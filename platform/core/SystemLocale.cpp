@@ -54,9 +54,24 @@ template <class TextCall> QString InEnvironmentLocale(TextCall call) {
 
 QByteArray SystemLocale::CodeSet() {
     const locale_t environment = Environment().Get();
-    if (environment == locale_t(nullptr))
+    if (environment != locale_t(nullptr))
+        return QByteArray(nl_langinfo_l(CODESET, environment));
+    // language[_territory][.codeset][@modifier]
+    const QByteArray setting = Setting();
+    const qsizetype dot = setting.indexOf('.', setting.indexOf('=') + 1);
+    if (dot < 0)
         return {};
-    return QByteArray(nl_langinfo_l(CODESET, environment));
+    const qsizetype at = setting.indexOf('@', dot);
+    return setting.mid(dot + 1, at < 0 ? -1 : at - dot - 1);
+}
+
+QByteArray SystemLocale::Setting() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const QByteArray value = qgetenv(variable);
+        if (!value.isEmpty())
+            return variable + QByteArrayLiteral("=") + value;
+    }
+    return {};
 }
 
 QByteArray SystemLocale::Encode(const QString& text) {

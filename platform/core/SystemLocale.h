@@ -11,8 +11,14 @@ namespace platform {
 class SystemLocale {
 public:
     // The code set the locale names ("GB2312", "GBK", "UTF-8", ...), as the C library spells it.
-    // Empty when the environment names no locale that is installed.
+    // Where the locale is not installed, the code set its name carries, as the name spells it
+    // ("gbk" in "zh_CN.gbk"): the programs convert texts themselves and need no locale for it.
+    // Empty when the environment names no locale, or one without a code set in its name that is
+    // not installed.
     static QByteArray CodeSet();
+    // The setting that names the locale for characters, as "LC_ALL=zh_CN.GBK": the first of
+    // LC_ALL, LC_CTYPE and LANG that is set, as the C library takes them. Empty when none is.
+    static QByteArray Setting();
     // A text as the C library takes it under the locale: in the locale's code set, or in UTF-8
     // where that is ASCII (the plain C locale, which passes bytes through as they are) or a code
     // set the toolkit cannot write. A character the code set lacks comes out as its substitute.

@@ -65,6 +65,10 @@ public:
     TSocketNotifyEvent OnRead;
     TSocketErrorEvent OnError;
 
+    // How many addresses of the last lookup the attempts have reached: after every attempt
+    // failed, how many were tried. 0 once connected.
+    std::size_t AddressesTried() const { return next_; }
+
     // The current connection; a closed one when there is none, never null.
     TCustomWinSocket* Socket() const { return socket_.get(); }
 

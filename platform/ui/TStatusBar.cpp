@@ -25,4 +25,11 @@ QString TStatusBar::SimpleText() const {
     return label_->text();
 }
 
+void TStatusBar::SetHint(const QString& hint) {
+    setToolTip(hint);
+    // The screen reader meets the label, which shows the text.
+    label_->setAccessibleDescription(hint);
+    setAccessibleDescription(hint);
+}
+
 } // namespace platform

@@ -16,6 +16,8 @@ public:
 
     void SetSimpleText(const QString& text);
     QString SimpleText() const;
+    // More on the text, for whoever asks: the tool tip and what a screen reader describes it by.
+    void SetHint(const QString& hint);
 
 private:
     QLabel* label_ = nullptr;

@@ -3,6 +3,7 @@
 #include "ClientWindows.h"
 #include "SendBoxText.h"
 
+#include "Iconv.h"
 #include "TApplication.h"
 #include "TClientSocket.h"
 #include "TCustomWinSocket.h"
@@ -345,6 +346,47 @@ private slots:
         QVERIFY(peer.Send(secondBytes.mid(1)));
         QTRY_COMPARE(client.Form1.Memo1->Text(), shownFirst + second + u'\n');
         QCOMPARE(client.Form1.StatusBar1->SimpleText(), QStringLiteral("和服务器已经建立连接！"));
+    }
+
+    // A server in another code set than the client's locale: a Windows server in code page 936 to
+    // a UTF-8 desktop, or the other way round. The server's bytes, and the bytes the client should
+    // send, come from the C library's iconv.
+    void speaksTheServersCodeSet_data() {
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<QByteArray>("server"); // iconv's name for what the server writes
+        QTest::addColumn<QByteArray>("settled");
+
+        QTest::newRow("UTF-8 desktop, code page 936 server")
+            << QByteArray("UTF-8") << QByteArray("CP936") << QByteArray("GB18030");
+        QTest::newRow("GB18030 desktop, UTF-8 server")
+            << QByteArray("GB18030") << QByteArray("UTF-8") << QByteArray("UTF-8");
+        QTest::newRow("GBK desktop, code page 936 server")
+            << QByteArray("GBK") << QByteArray("CP936") << QByteArray("GBK");
+    }
+
+    void speaksTheServersCodeSet() {
+        QFETCH(QByteArray, locale);
+        QFETCH(QByteArray, server);
+        QFETCH(QByteArray, settled);
+        common::WireText::SetCodecName(locale);
+        ClientWindows client;
+        PosixListener listener;
+        PosixPeer peer = client.ConnectTo(listener);
+        const QString place = QStringLiteral("127.0.0.1:%1").arg(listener.Port());
+        QCOMPARE(client.Form1.StatusBar1->toolTip(),
+                 QStringLiteral("已连接服务器 %1 · 编码：%2（本机编码，尚未确定）")
+                     .arg(place, QString::fromLatin1(locale)));
+
+        QVERIFY(peer.Send(testsupport::IconvBytes(server.constData(), QStringLiteral("欢迎各位同事"))));
+        QTRY_COMPARE(client.Form1.Memo1->Text(), QStringLiteral("欢迎各位同事\n"));
+        const QString hint =
+            QStringLiteral("已连接服务器 %1 · 编码：%2").arg(place, QString::fromLatin1(settled));
+        QCOMPARE(client.Form1.StatusBar1->toolTip(), hint);
+        QCOMPARE(client.Form1.StatusBar1->accessibleDescription(), hint);
+
+        Type(client.Form1.Memo2, QStringLiteral("你好，服务器\n"));
+        const QByteArray wire = testsupport::IconvBytes(settled.constData(), QStringLiteral("你好，服务器"));
+        QCOMPARE(peer.ReceiveAtLeast(wire.size()), wire);
     }
 };
 

@@ -276,12 +276,20 @@ class Desktop:
         else:
             shutil.rmtree(self.workdir, ignore_errors=True)
 
-    def run(self, name, title):
-        """Starts program `name` and waits for its main window with the given caption."""
-        process = self._spawn(name, [str(self.bin_dir / COMMANDS[name])])
+    def run(self, name, title, argv=None, extra_env=None):
+        """Starts program `name` and waits for its main window with the given caption.
+
+        argv: a command line that starts it instead of its installed command (a desktop entry's);
+        extra_env: variables set for it beside the desktop's."""
+        process = self.start_program(name, argv, extra_env)
         program = Program(self, name, process)
         window = self.wait_window(title, START_TIMEOUT, program)
         return program, window
+
+    def start_program(self, name, argv=None, extra_env=None):
+        """Starts program `name` without waiting for a window; returns its process."""
+        env = dict(self.env, **(extra_env or {}))
+        return self._spawn(name, argv or [str(self.bin_dir / COMMANDS[name])], env=env)
 
     def launch(self, name, argv):
         """Starts a command in the programs' environment; it ends with the desktop."""

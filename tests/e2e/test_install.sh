@@ -69,6 +69,8 @@ for program in server client; do
     grep -qx "Icon=linechat-$program" "$entry" || fail "$entry does not name its icon"
     grep -q '^Name=LineChat ' "$entry" || fail "$entry has no English name"
     grep -q '^Name\[zh_CN\]=.*应用程序$' "$entry" || fail "$entry has no Chinese name"
+    grep -qx 'Name\[zh_CN\]=以GBK编码启动' "$entry" || fail "$entry has no action that starts in GBK"
+    grep -qx "Exec=env LC_ALL=zh_CN.GBK $command" "$entry" || fail "$entry's GBK action does not start $command"
 done
 
 # Software centres' own check of the AppStream entries, with the menu entries and icons they name.

@@ -132,8 +132,8 @@ class Server(ProgramWindow):
     DIALOG_CANCEL = centre(195, 98 + 9, 61, 19)
 
     @classmethod
-    def start(cls, desktop, place=(20, 20)):
-        program, window = desktop.run("server", SERVER_TITLE)
+    def start(cls, desktop, place=(20, 20), argv=None, extra_env=None):
+        program, window = desktop.run("server", SERVER_TITLE, argv, extra_env)
         window.move(*place)
         return cls(desktop, program, window)
 
@@ -179,8 +179,8 @@ class Client(ProgramWindow):
     DIALOG_CANCEL = centre(222, 111 + 18, 64, 19)
 
     @classmethod
-    def start(cls, desktop, place=(900, 20)):
-        program, window = desktop.run("client", CLIENT_TITLE)
+    def start(cls, desktop, place=(900, 20), argv=None, extra_env=None):
+        program, window = desktop.run("client", CLIENT_TITLE, argv, extra_env)
         window.move(*place)
         return cls(desktop, program, window)
 

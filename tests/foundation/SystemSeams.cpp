@@ -26,6 +26,7 @@ struct ConnectFailure {
 
 std::mutex names_mutex;
 QHash<QByteArray, QList<QByteArray>> names;
+QHash<QByteArray, int> lookup_failures;
 QList<QByteArray> resolver_names;
 std::atomic<int> family_asked{-1};
 std::atomic<IPv6> ipv6{IPv6::Present};
@@ -60,6 +61,11 @@ GetSockOpt RealGetSockOpt() {
 PthreadCreate RealPthreadCreate() {
     static const auto real = reinterpret_cast<PthreadCreate>(dlsym(RTLD_NEXT, "pthread_create"));
     return real;
+}
+
+int LookupFailure(const char* node) {
+    std::lock_guard lock(names_mutex);
+    return node == nullptr ? 0 : lookup_failures.value(QByteArray(node));
 }
 
 bool Seamed(const char* node, QList<QByteArray>& addresses) {
@@ -137,6 +143,11 @@ void SetAddresses(const QByteArray& name, const QList<QByteArray>& addresses) {
     names.insert(name, addresses);
 }
 
+void FailLookup(const QByteArray& name, int code) {
+    std::lock_guard lock(names_mutex);
+    lookup_failures.insert(name, code);
+}
+
 int FamilyAsked() {
     return family_asked;
 }
@@ -192,6 +203,7 @@ void Reset() {
     {
         std::lock_guard lock(names_mutex);
         names.clear();
+        lookup_failures.clear();
         resolver_names.clear();
     }
     {
@@ -214,6 +226,8 @@ extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo
         return seams::RealGetAddrInfo()(node, service, hints, results);
     seams::NoteResolverName(node);
     seams::WaitIfHeld(node);
+    if (const int failure = seams::LookupFailure(node); failure != 0)
+        return failure;
     QList<QByteArray> addresses;
     if (node == nullptr || !seams::Seamed(node, addresses))
         return seams::RealGetAddrInfo()(node, service, hints, results);

@@ -10,6 +10,8 @@ namespace seams {
 
 // The resolver gives name as the numeric addresses, in this order.
 void SetAddresses(const QByteArray& name, const QList<QByteArray>& addresses);
+// The resolver answers a lookup of name with the getaddrinfo code (EAI_NONAME, EAI_AGAIN, ...).
+void FailLookup(const QByteArray& name, int code);
 // The family that the last lookup of such a name asked for; -1 before any.
 int FamilyAsked();
 

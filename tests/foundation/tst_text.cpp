@@ -1,7 +1,9 @@
 // The text rules: which line a send takes, and how bytes on the wire become text and back.
 
 #include "BoxRecorder.h"
+#include "Iconv.h"
 #include "LineExchange.h"
+#include "OutgoingLine.h"
 #include "PosixPeer.h"
 #include "TApplication.h"
 #include "TCustomWinSocket.h"
@@ -14,6 +16,8 @@
 #include <optional>
 
 using platform::TCustomWinSocket;
+using testsupport::IconvBytes;
+using testsupport::IconvText;
 using testsupport::PosixPeer;
 
 namespace {
@@ -38,6 +42,8 @@ private slots:
     void lastLine();
     void receivedTextInEachCodeSet_data();
     void receivedTextInEachCodeSet();
+    void peerTextSettlesTheCodeSet_data();
+    void peerTextSettlesTheCodeSet();
     void sentLineIsEncodedInTheCodeSet_data();
     void sentLineIsEncodedInTheCodeSet();
     void codeSetOverrideReturnsToTheLocale();
@@ -146,11 +152,13 @@ void tst_Text::lastLine() {
     QFETCH(QString, text);
     QFETCH(QString, line);
     common::WireText::SetCodecName(codec);
+    common::OutgoingLine outgoing(common::LastLine(text));
 
-    const QString taken = common::LastLine(text);
+    const QByteArray bytes = outgoing.BytesIn(codec);
 
-    QCOMPARE(taken, line);
-    QVERIFY(common::WireText::Encode(taken).size() <= common::kMaxLineBytes);
+    QCOMPARE(outgoing.Sent(), line);
+    QCOMPARE(bytes, common::WireText::Encode(line));
+    QVERIFY(bytes.size() <= common::kMaxLineBytes);
 }
 
 namespace {
@@ -226,30 +234,40 @@ void tst_Text::receivedTextInEachCodeSet_data() {
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QString>("atClose");
 
+    // Bytes that are no UTF-8 from a peer whose UTF-8 text (汉) has settled its connection in
+    // UTF-8; before that, they would settle it in GB18030 (see peerTextSettlesTheCodeSet).
+    const QByteArray han("\xe6\xb1\x89");
     AddReceivedRows(
-        "UTF-8", {
-                     {"UTF-8 text", {"\xe6\xb1\x89\xe5\xad\x97"}, {"汉字"}, {}},
-                     // Never a byte as a Latin-1 or control character; C3 A3 is valid UTF-8. The
-                     // start of a character that the next byte cannot continue is one U+FFFD.
-                     {"GB2312 text",
-                      {kGb2312Text},
-                      {QStringLiteral("\uFFFD\uFFFD\u00E3\uFFFD\uFFFD\uFFFD\uFFFD")},
-                      kReplacement},
-                     {"character cut short by the next byte", {"\xE6\xB1x"}, {QStringLiteral("\uFFFDx")}, {}},
-                     {"four-byte character",
-                      {"a\xf0\xa0\x80\x80"},
-                      {QStringLiteral("a") + QString::fromUcs4(U"\U00020000")},
-                      {}},
-                     {"GB18030 four-byte character", {kFourByte}, {QStringLiteral("a\uFFFD2\uFFFD6b")}, {}},
-                     {"invalid lead bytes", {kInvalidLeads}, {kInvalidLeadsShown}, {}},
-                     {"character cut across reads", {"a\xe6", "\xb1\x89\xe5\xad\x97"}, {"a", "汉字"}, {}},
-                     {"character cut by the close", {"a\xe6\xb1"}, {"a"}, kReplacement},
-                     {"NUL bytes do not cut the text",
-                      {QByteArray("a\0b", 3)},
-                      {QStringView(u"a\0b", 3).toString()},
-                      {}},
-                     {"leading byte-order mark kept", {"\xef\xbb\xbfhi"}, {QStringLiteral("\uFEFFhi")}, {}},
-                 });
+        "UTF-8",
+        {
+            {"UTF-8 text", {"\xe6\xb1\x89\xe5\xad\x97"}, {"汉字"}, {}},
+            // Never a byte as a Latin-1 or control character; C3 A3 is valid UTF-8. The
+            // start of a character that the next byte cannot continue is one U+FFFD.
+            {"GB2312 text after UTF-8 text",
+             {han, kGb2312Text},
+             {"汉", QStringLiteral("\uFFFD\uFFFD\u00E3\uFFFD\uFFFD\uFFFD\uFFFD")},
+             kReplacement},
+            {"character cut short by the next byte",
+             {han, "\xE6\xB1x"},
+             {"汉", QStringLiteral("\uFFFDx")},
+             {}},
+            {"four-byte character",
+             {"a\xf0\xa0\x80\x80"},
+             {QStringLiteral("a") + QString::fromUcs4(U"\U00020000")},
+             {}},
+            {"GB18030 four-byte character after UTF-8 text",
+             {han, kFourByte},
+             {"汉", QStringLiteral("a\uFFFD2\uFFFD6b")},
+             {}},
+            {"invalid lead bytes after UTF-8 text", {han, kInvalidLeads}, {"汉", kInvalidLeadsShown}, {}},
+            {"character cut across reads", {"a\xe6", "\xb1\x89\xe5\xad\x97"}, {"a", "汉字"}, {}},
+            {"character cut by the close", {"a\xe6\xb1"}, {"a"}, kReplacement},
+            {"NUL bytes do not cut the text",
+             {QByteArray("a\0b", 3)},
+             {QStringView(u"a\0b", 3).toString()},
+             {}},
+            {"leading byte-order mark kept", {"\xef\xbb\xbfhi"}, {QStringLiteral("\uFEFFhi")}, {}},
+        });
     // GB2312 as the C library defines it has its own reading of two symbols; code page 936
     // peers send the euro sign as 0x80.
     AddReceivedRows("GB2312",
@@ -364,6 +382,126 @@ void tst_Text::receivedTextInEachCodeSet() {
     QCOMPARE(*atClose_, atClose);
 }
 
+void tst_Text::peerTextSettlesTheCodeSet_data() {
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QByteArrayList>("reads");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("atClose");
+    QTest::addColumn<QByteArray>("codeSet");
+    QTest::addColumn<bool>("settled");
+
+    // Every peer's bytes and every expected reading of bytes that are not the locale's come from
+    // the C library's iconv.
+    const auto cp936 = [](const QString& text) { return IconvBytes("CP936", text); };
+    const auto utf8 = [](const QString& text) { return IconvBytes("UTF-8", text); };
+    const QByteArray xiexie = cp936(QStringLiteral("谢谢"));
+    const QByteArray zhong = utf8(QStringLiteral("中"));
+    const QByteArray eAcute = utf8(QStringLiteral("é"));
+
+    QTest::newRow("UTF-8 locale, UTF-8 peer")
+        << QByteArray("UTF-8") << QByteArrayList{utf8("你好")} << QStringList{"你好"} << QString()
+        << QByteArray("UTF-8") << true;
+    QTest::newRow("UTF-8 locale, code page 936 peer")
+        << QByteArray("UTF-8") << QByteArrayList{cp936("你好，世界")} << QStringList{"你好，世界"}
+        << QString() << QByteArray("GB18030") << true;
+    QTest::newRow("GB2312 locale, UTF-8 peer")
+        << QByteArray("GB2312") << QByteArrayList{utf8("你好")} << QStringList{"你好"} << QString()
+        << QByteArray("UTF-8") << true;
+    QTest::newRow("GBK locale, code page 936 peer keeps the locale's own")
+        << QByteArray("GBK") << QByteArrayList{cp936("朱镕基")} << QStringList{"朱镕基"} << QString()
+        << QByteArray("GBK") << true;
+    QTest::newRow("GB18030 locale, UTF-8 peer")
+        << QByteArray("GB18030") << QByteArrayList{utf8("欢迎")} << QStringList{"欢迎"} << QString()
+        << QByteArray("UTF-8") << true;
+    QTest::newRow("ASCII tells nothing")
+        << QByteArray("UTF-8") << QByteArrayList{"hello", cp936("你好")} << QStringList{"hello", "你好"}
+        << QString() << QByteArray("GB18030") << true;
+    // 谢谢 in code page 936 is D0 BB D0 BB, valid UTF-8 for "лл": two-byte characters, which
+    // settle nothing; the text reads in the locale's code set meanwhile.
+    QTest::newRow("UTF-8 locale, 谢谢 from code page 936 tells nothing")
+        << QByteArray("UTF-8") << QByteArrayList{xiexie} << QStringList{IconvText("UTF-8", xiexie)}
+        << QString() << QByteArray("UTF-8") << false;
+    QTest::newRow("UTF-8 locale, 谢谢 then more from code page 936")
+        << QByteArray("UTF-8") << QByteArrayList{xiexie, cp936("，收到")}
+        << QStringList{IconvText("UTF-8", xiexie), "，收到"} << QString() << QByteArray("GB18030") << true;
+    QTest::newRow("GBK locale, 谢谢 from code page 936 reads in the locale")
+        << QByteArray("GBK") << QByteArrayList{xiexie} << QStringList{"谢谢"} << QString()
+        << QByteArray("GBK") << false;
+    QTest::newRow("GBK locale, a UTF-8 two-byte character, then a Chinese one")
+        << QByteArray("GBK") << QByteArrayList{eAcute, zhong} << QStringList{IconvText("GBK", eAcute), "中"}
+        << QString() << QByteArray("UTF-8") << true;
+    // C1 AA CD A8: a lead that UTF-8 never uses (an overlong form), which lenient readers took
+    // for UTF-8.
+    QTest::newRow("联通 from code page 936 is no UTF-8")
+        << QByteArray("UTF-8") << QByteArrayList{cp936("联通")} << QStringList{"联通"} << QString()
+        << QByteArray("GB18030") << true;
+    QTest::newRow("a UTF-8 character cut at the read's end waits for the rest")
+        << QByteArray("GBK") << QByteArrayList{"ab" + zhong.left(2), zhong.mid(2) + "cd"}
+        << QStringList{"ab", "中cd"} << QString() << QByteArray("UTF-8") << true;
+    QTest::newRow("a cut start that the next read shows to be code page 936")
+        << QByteArray("UTF-8") << QByteArrayList{"ab" + zhong.left(2), "A"}
+        << QStringList{"ab", IconvText("GB18030", zhong.left(2)) + "A"} << QString() << QByteArray("GB18030")
+        << true;
+    QTest::newRow("the peer leaves inside an unsettled character")
+        << QByteArray("UTF-8") << QByteArrayList{"ab" + zhong.left(2)} << QStringList{"ab"}
+        << QString(QChar::ReplacementCharacter) << QByteArray("UTF-8") << false;
+    const QByteArray zhongwen = utf8(QStringLiteral("中文")); // whole characters in GB18030 too
+    QTest::newRow("the settled code set sticks")
+        << QByteArray("UTF-8") << QByteArrayList{cp936("你好"), zhongwen}
+        << QStringList{"你好", IconvText("GB18030", zhongwen)} << QString() << QByteArray("GB18030") << true;
+    // A telnet command (IAC DM) is text in neither code set: no sign of one.
+    QTest::newRow("bytes that are text in neither settle nothing")
+        << QByteArray("UTF-8")
+        << QByteArrayList{"before\xFF\xF2"
+                          "after",
+                          cp936("你好")}
+        << QStringList{QStringLiteral("before\uFFFD\uFFFDafter"), "你好"} << QString()
+        << QByteArray("GB18030") << true;
+    QTest::newRow("GBK locale, code page 936 euro sign")
+        << QByteArray("GBK") << QByteArrayList{cp936("100€")} << QStringList{"100€"} << QString()
+        << QByteArray("GBK") << true;
+    // GB18030, which a UTF-8 locale settles on, has no 0x80.
+    QTest::newRow("UTF-8 locale, code page 936 euro sign alone settles nothing")
+        << QByteArray("UTF-8") << QByteArrayList{cp936("100€")} << QStringList{QStringLiteral("100\uFFFD")}
+        << QString() << QByteArray("UTF-8") << false;
+    QTest::newRow("a character start the locale held when UTF-8 settles shows")
+        << QByteArray("GBK") << QByteArrayList{"\xFF\x81", zhong}
+        << QStringList{QStringLiteral("\uFFFD"), QStringLiteral("\uFFFD中")} << QString()
+        << QByteArray("UTF-8") << true;
+    QTest::newRow("Big5 locale keeps its own")
+        << QByteArray("BIG5") << QByteArrayList{IconvBytes("BIG5", "你好")} << QStringList{"你好"}
+        << QString() << QByteArray("BIG5") << true;
+}
+
+// Each read arrives on its own; then a line goes to the peer, and the peer closes.
+void tst_Text::peerTextSettlesTheCodeSet() {
+    QFETCH(QByteArray, codec);
+    QFETCH(QByteArrayList, reads);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, atClose);
+    QFETCH(QByteArray, codeSet);
+    QFETCH(bool, settled);
+    common::WireText::SetCodecName(codec);
+    PosixPeer peer = ConnectAccepted();
+
+    for (qsizetype i = 0; i < reads.size(); ++i) {
+        QVERIFY(peer.Send(reads[i]));
+        QTRY_COMPARE(texts_.size(), i + 1);
+    }
+    QCOMPARE(texts_, texts);
+    QCOMPARE(common::CodeSetOf(*connection_).name, codeSet);
+    QCOMPARE(common::CodeSetOf(*connection_).settled, settled);
+
+    const QString reply = QStringLiteral("你好，收到"); // in Big5 too
+    const QByteArray wire = IconvBytes(codeSet.constData(), reply);
+    QCOMPARE(common::SendLine(connection_.get(), reply), int(wire.size()));
+    QCOMPARE(peer.ReceiveAtLeast(wire.size()), wire);
+
+    peer.Close();
+    QTRY_VERIFY(atClose_.has_value());
+    QCOMPARE(*atClose_, atClose);
+}
+
 void tst_Text::sentLineIsEncodedInTheCodeSet_data() {
     QTest::addColumn<QByteArray>("codec");
     QTest::addColumn<QString>("line");
@@ -459,8 +597,9 @@ void tst_Text::lineEndedAt_data() {
         << QStringLiteral("one\n|\ntwo") << QStringLiteral("one");
     QTest::newRow("second empty line takes nothing") << QStringLiteral("one\n\n|\ntwo") << QString();
     QTest::newRow("carriage return not taken") << QStringLiteral("one\r|\ntwo") << QStringLiteral("one");
-    QTest::newRow("earlier line cut to 4096 bytes")
-        << QString(5000, u'x') + QStringLiteral("|\ntwo") << QString(4096, u'x');
+    // The wire cuts a long line, in the code set of each peer it goes to.
+    QTest::newRow("earlier line taken whole")
+        << QString(5000, u'x') + QStringLiteral("|\ntwo") << QString(5000, u'x');
 }
 
 void tst_Text::lineEndedAt() {

@@ -136,6 +136,14 @@ void tst_HostileText::shownAsPlainTextInBothLogs_data() {
                                             << same("ok\xff\xfe\x80"
                                                     "end")
                                             << shown(QStringLiteral("ok\uFFFD\uFFFD\uFFFDend")) << QString();
+    // A peer's first Chinese text in UTF-8 (汉) settles its connection in UTF-8; bytes that are no
+    // UTF-8 from it later are broken text, not a sign of another code set.
+    const QByteArray han("\xe6\xb1\x89");
+    QTest::newRow("bytes invalid in UTF-8 from a UTF-8 peer")
+        << QByteArray("UTF-8")
+        << QList<QByteArray>{han, "ok\xff\xfe\x80"
+                                  "end"}
+        << QStringList{"汉", QStringLiteral("ok\uFFFD\uFFFD\uFFFDend")} << QString();
     QTest::newRow("UTF-8 character split across reads")
         << QByteArray("UTF-8")
         << QList<QByteArray>{"ab\xe4\xb8", "\xad"
@@ -175,6 +183,8 @@ void tst_HostileText::shownAsPlainTextInBothLogs_data() {
     randomShown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     QTest::newRow("random binary") << QByteArray("UTF-8") << QList<QByteArray>{random} << shown(randomShown)
                                    << QString();
+    QTest::newRow("random binary from a UTF-8 peer") << QByteArray("UTF-8") << QList<QByteArray>{han, random}
+                                                     << QStringList{"汉", randomShown} << QString();
 }
 
 void tst_HostileText::shownAsPlainTextInBothLogs() {

@@ -33,11 +33,14 @@ void tst_ServerFamilies::clientsOfBothFamiliesListedWithTheirAddresses() {
     PosixPeer overIPv4(ConnectTo("127.0.0.1", port));
     QTRY_COMPARE(windows.ClientEntries(), QStringList({"Client Socket1", "Client Socket2"}));
 
-    // An IPv4 client shows dotted, never in its IPv6 form ::ffff:127.0.0.1.
+    // An IPv4 client shows dotted, never in its IPv6 form ::ffff:127.0.0.1. The tool tip goes on
+    // with the client's code set.
     QTreeWidgetItem* computers = windows.Form1.RootNode;
-    QCOMPARE(computers->child(0)->toolTip(0), QStringLiteral("[::1]:%1").arg(LocalPortOf(overIPv6.Handle())));
-    QCOMPARE(computers->child(1)->toolTip(0),
-             QStringLiteral("127.0.0.1:%1").arg(LocalPortOf(overIPv4.Handle())));
+    const auto address = [computers](int client) {
+        return computers->child(client)->toolTip(0).section(QStringLiteral(" · "), 0, 0);
+    };
+    QCOMPARE(address(0), QStringLiteral("[::1]:%1").arg(LocalPortOf(overIPv6.Handle())));
+    QCOMPARE(address(1), QStringLiteral("127.0.0.1:%1").arg(LocalPortOf(overIPv4.Handle())));
 
     // Both exchange lines as any client does.
     QVERIFY(overIPv6.Send("six"));
