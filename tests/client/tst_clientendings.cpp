@@ -9,6 +9,7 @@
 #include "TApplication.h"
 #include "TClientSocket.h"
 #include "TCustomWinSocket.h"
+#include "TMemo.h"
 #include "TSpeedButton.h"
 #include "TStatusBar.h"
 

@@ -7,6 +7,7 @@
 #include "Iconv.h"
 #include "TApplication.h"
 #include "TLogBox.h"
+#include "TMemo.h"
 #include "TSpeedButton.h"
 #include "WireText.h"
 
