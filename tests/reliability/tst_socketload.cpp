@@ -11,6 +11,7 @@
 #include "PosixPeer.h"
 #include "ProcessProbes.h"
 #include "SocketEvents.h"
+#include "SocketPoller.h"
 #include "TApplication.h"
 #include "TCustomWinSocket.h"
 #include "TServerSocket.h"
@@ -296,9 +297,12 @@ void tst_SocketLoad::floodBesideChat() {
     const qint64 floodBytesEach = std::max(1, Scaled(256) / kFlooders) * kBlockBytes;
     const qint64 floodBytes = floodBytesEach * kFlooders;
     constexpr int kChatLines = 200;
+    // How long a chat line may wait to be read before the next is sent anyway.
+    constexpr int kChatReadBoundMs = 2000;
     platform::TCustomWinSocket* chatConnection = nullptr;
     QString chat;
     std::atomic<qint64> flooded = 0;
+    std::atomic<std::uint64_t> chatReadBytes = 0;
     std::unique_ptr<reliability::FairnessLedger> ledger;
     int closed = 0;
     server.OnAccept = [&](platform::TCustomWinSocket* socket) {
@@ -310,6 +314,7 @@ void tst_SocketLoad::floodBesideChat() {
         if (socket == chatConnection) {
             chat += text;
             ledger->ChatRead(socket->BytesReceived());
+            chatReadBytes = socket->BytesReceived();
         } else {
             flooded += text.size();
             ledger->Served(socket, chatConnection->BytesReceived());
@@ -353,22 +358,36 @@ void tst_SocketLoad::floodBesideChat() {
             --flooding;
         });
     // The chat begins once the flood is arriving; the bytes it sends while flooders are read are
-    // held to the rule.
+    // held to the rule. Each line waits until the one before was read and the pass after that
+    // read has begun, whose look at the ready sockets found the chat drained: so every line makes
+    // the chat ready anew, and it comes last after flooders that never stopped being ready. A
+    // chat that stayed ready would keep its early place in that order and could not show a
+    // poller that leaves the sockets a full pass left out behind the others again.
     std::atomic<int> chatBeforeFloodEnded = 0;
-    std::thread talk([&] {
-        for (int wait = 0; flooded == 0 && wait < 100000; ++wait)
+    std::atomic<bool> stopTalking = false;
+    const auto await = [&](const auto& done, int boundMs) {
+        for (int wait = 0; !done() && !stopTalking && flooded < floodBytes && wait < boundMs * 10; ++wait)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
+    };
+    std::thread talk([&] {
+        await([&] { return flooded > 0; }, 10000);
         const QByteArray lines = expected.toUtf8();
+        std::uint64_t sent = 0;
         for (const QByteArray& line : lines.split('\n')) {
             if (line.isEmpty())
                 continue;
             ::send(chatter.Handle(), (line + '\n').constData(), std::size_t(line.size() + 1), MSG_NOSIGNAL);
+            sent += std::uint64_t(line.size() + 1);
             chatBeforeFloodEnded += flooding == kFlooders ? 1 : 0;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            await([&] { return chatReadBytes >= sent; }, kChatReadBoundMs);
+            const std::uint64_t readIn = platform::SocketPoller::Instance().Passes();
+            await([&] { return platform::SocketPoller::Instance().Passes() >= readIn + 2; },
+                  kChatReadBoundMs);
         }
     });
     // Should a check fail, the peers' sockets close under the threads so that they end.
     auto joinThreads = qScopeGuard([&] {
+        stopTalking = true;
         ::shutdown(chatter.Handle(), SHUT_RDWR);
         for (PosixPeer& flooder : flooders)
             ::shutdown(flooder.Handle(), SHUT_RDWR);
