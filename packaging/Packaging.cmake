@@ -91,8 +91,9 @@ linechat-server listens on a port you choose, lists the clients that
 connect, shows what they send and sends the line you type to all of them.
 linechat-client connects to a host and port, shows what the server sends
 and sends the line you end with Enter.
-Only the bytes of the text travel, in the code set of your locale; the
-windows and their texts are in Simplified Chinese and English.")
+Only the bytes of the text travel, in UTF-8 or in the GB code set that
+Windows uses, whichever the other side speaks; the windows and their
+texts are in Simplified Chinese and English.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
