@@ -64,12 +64,20 @@ foreach(program server client)
     set(metainfo ${LINECHAT_APPSTREAM_PREFIX}.${program}.metainfo.xml)
     configure_file(${LINECHAT_PACKAGING_DIR}/metainfo/${metainfo}.in ${LINECHAT_DOC_BUILD_DIR}/${metainfo} @ONLY)
     install(FILES ${LINECHAT_DOC_BUILD_DIR}/${metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-    # An edit of the page configures the build again, which compresses it again.
-    set(source ${LINECHAT_PACKAGING_DIR}/man/linechat-${program}.1)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
-    set(page ${LINECHAT_DOC_BUILD_DIR}/linechat-${program}.1.gz)
-    linechat_gzip(${source} ${page})
-    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    # The English page, and beside it a page for each language that man picks by the locale.
+    foreach(language IN ITEMS en zh_CN)
+        set(folder "")
+        if(NOT language STREQUAL "en")
+            set(folder "/${language}")
+        endif()
+        # An edit of the page configures the build again, which compresses it again.
+        set(source ${LINECHAT_PACKAGING_DIR}/man${folder}/linechat-${program}.1)
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+        file(MAKE_DIRECTORY ${LINECHAT_DOC_BUILD_DIR}/man${folder})
+        set(page ${LINECHAT_DOC_BUILD_DIR}/man${folder}/linechat-${program}.1.gz)
+        linechat_gzip(${source} ${page})
+        install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}${folder}/man1)
+    endforeach()
 endforeach()
 
 set(CPACK_GENERATOR DEB)
@@ -83,8 +91,9 @@ linechat-server listens on a port you choose, lists the clients that
 connect, shows what they send and sends the line you type to all of them.
 linechat-client connects to a host and port, shows what the server sends
 and sends the line you end with Enter.
-Only the bytes of the text travel, in the code set of your locale; the
-windows and their texts are in Simplified Chinese and English.")
+Only the bytes of the text travel, in UTF-8 or in the GB code set that
+Windows uses, whichever the other side speaks; the windows and their
+texts are in Simplified Chinese and English.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)

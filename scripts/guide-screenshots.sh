@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Makes the pictures of the user guide in README.md: both windows and both dialogs in the frames a
-# window manager (openbox) gives them, taken from the installed programs on a private X server
-# while a line passes each way. They go to docs/images/.
+# Makes the pictures of the user guides in README.md and docs/使用说明.md: both windows and both
+# dialogs in the frames a window manager (openbox) gives them, taken from the installed programs on
+# a private X server while a line passes each way. They go to docs/images/.
 # LINECHAT_BUILD names a build folder to use; by default build/release is built.
 set -euo pipefail
 cd "$(dirname "$0")/.."

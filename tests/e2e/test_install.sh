@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and checks what lands there: both programs under their
-# installed names, built with Debian's hardening, their manual pages, icons, desktop entries that
-# name them in Chinese and English and AppStream entries that software centres accept, and the
-# package's copyright, which carries the licence of LICENSE, and changelog.
+# installed names, built with Debian's hardening, their manual pages in English and in Chinese,
+# icons, desktop entries that name them in Chinese and English and AppStream entries that software
+# centres accept, and the package's copyright, which carries the licence of LICENSE, and changelog.
 # Usage: test_install.sh BUILD_DIR PREFIX
 set -euo pipefail
 build=$1 prefix=$2
@@ -37,6 +37,21 @@ hardening_gaps() {
     grep -q ' __stack_chk_fail@' <<<"$symbols" || echo "no stack protector"
     grep -E ' __[a-z]+_chk@' <<<"$symbols" | grep -qv ' __stack_chk_fail@' || echo "no fortified C library calls"
 }
+
+# A manual page must format without a warning and name the command in its NAME section, its
+# description matching the pattern given (a Chinese page describes in Chinese).
+check_page() {
+    local page=$1 command=$2 description=${3:-}
+    if [ ! -f "$page" ]; then
+        fail "no manual page $page"
+        return
+    fi
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "$page formats with warnings: $warnings"
+    LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | grep -qE "^ *$command +- $description" ||
+        fail "$page has no NAME line for $command"
+}
+
 for program in server client; do
     command=linechat-$program
     [ -x "$prefix/bin/$command" ] || fail "$program is not installed as $command"
@@ -47,16 +62,14 @@ for program in server client; do
     fi
     metainfo=$prefix/share/metainfo/io.github.linechat.$program.metainfo.xml
     [ -f "$metainfo" ] || fail "no AppStream entry $metainfo"
-    page=$prefix/share/man/man1/$command.1.gz
-    if [ -f "$page" ]; then
-        # The page must format without a warning and name the command in its NAME section.
-        warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
-        [ -z "$warnings" ] || fail "$page formats with warnings: $warnings"
-        LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | grep -qE "^ *$command +- " ||
-            fail "$page has no NAME line for $command"
-    else
-        fail "no manual page $page"
-    fi
+    check_page "$prefix/share/man/man1/$command.1.gz" "$command"
+    # man itself picks the Chinese page under a Chinese locale, in either code set.
+    page=$prefix/share/man/zh_CN/man1/$command.1.gz
+    check_page "$page" "$command" '.*[^ -~]'
+    for locale in zh_CN.UTF-8 zh_CN.GB18030; do
+        found=$(LC_ALL=$locale MANPATH=$prefix/share/man man -w "$command" 2>/dev/null || true)
+        [ "$found" = "$page" ] || fail "man under $locale finds ${found:-nothing} for $command, not $page"
+    done
     entry=$prefix/share/applications/linechat-$program.desktop
     icon=$prefix/share/icons/hicolor/scalable/apps/linechat-$program.svg
     [ -f "$icon" ] || fail "no icon $icon"

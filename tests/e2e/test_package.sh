@@ -69,6 +69,7 @@ done
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for file in ./usr/bin/linechat-server ./usr/bin/linechat-client \
     ./usr/share/man/man1/linechat-server.1.gz ./usr/share/man/man1/linechat-client.1.gz \
+    ./usr/share/man/zh_CN/man1/linechat-server.1.gz ./usr/share/man/zh_CN/man1/linechat-client.1.gz \
     ./usr/share/doc/linechat/copyright ./usr/share/doc/linechat/changelog.gz \
     ./usr/share/applications/linechat-server.desktop ./usr/share/applications/linechat-client.desktop \
     ./usr/share/icons/hicolor/scalable/apps/linechat-server.svg \
