@@ -172,10 +172,11 @@ private slots:
         QCOMPARE(box->toPlainText(), QStringLiteral("one\ntwo\n"));
     }
 
-    void enterSendsTextAsTyped_data() { testsupport::AddAsTypedRows(); }
+    void textGoesAsTyped_data() { testsupport::AddAsTypedRows(); }
 
-    // Pasted, then Enter at its end: the line goes as the user put it in, character for character.
-    void enterSendsTextAsTyped() {
+    // Pasted, then sent by Enter at its end or by SendMeg: the line goes as the user put it in,
+    // character for character, either way.
+    void textGoesAsTyped() {
         QFETCH(QByteArray, codec);
         QFETCH(QString, pasted);
         QFETCH(QByteArray, wire);
@@ -186,19 +187,6 @@ private slots:
         testsupport::PasteInto(client.Form1.Memo2, pasted);
         QTest::keyClick(client.Form1.Memo2, Qt::Key_Return);
         QCOMPARE(peer.ReceiveFor(kQuietMs), wire);
-    }
-
-    void sendMegSendsTextAsTyped_data() { testsupport::AddAsTypedRows(); }
-
-    void sendMegSendsTextAsTyped() {
-        QFETCH(QByteArray, codec);
-        QFETCH(QString, pasted);
-        QFETCH(QByteArray, wire);
-        common::WireText::SetCodecName(codec);
-        ClientWindows client;
-        PosixListener listener;
-        PosixPeer peer = client.ConnectTo(listener);
-        testsupport::PasteInto(client.Form1.Memo2, pasted);
         client.Form1.SpeedButton3->click();
         QCOMPARE(peer.ReceiveFor(kQuietMs), wire);
     }
