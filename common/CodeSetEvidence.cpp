@@ -59,7 +59,8 @@ CodeSetEvidence WeighCodeSet(QByteArrayView bytes, const CodeSet& national) {
                 utf8.complete};
     if (IsWholeText(*national.Forms(), in, bytes.size()))
         return {CodeSetEvidence::Verdict::National, bytes.size()};
-    return {CodeSetEvidence::Verdict::None, utf8.complete};
+    // Text in neither: a character start at the end is no sign either, and waits for nothing.
+    return {CodeSetEvidence::Verdict::None, bytes.size()};
 }
 
 } // namespace common

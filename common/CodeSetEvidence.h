@@ -25,7 +25,7 @@ struct CodeSetEvidence {
     };
     Verdict verdict = Verdict::None;
     // For None: where the UTF-8 character that the bytes end in the middle of begins; their size
-    // when they end between characters.
+    // when they end between characters or are text in neither code set.
     qsizetype complete = 0;
 };
 

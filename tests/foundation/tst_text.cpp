@@ -457,6 +457,12 @@ void tst_Text::peerTextSettlesTheCodeSet_data() {
                           cp936("你好")}
         << QStringList{QStringLiteral("before\uFFFD\uFFFDafter"), "你好"} << QString()
         << QByteArray("GB18030") << true;
+    // telnet's SYNCH: IAC DM at a read's end, the next line in the next read. F2 would start a
+    // character of UTF-8 and of GB18030, but after a byte that is text in neither it is no sign.
+    QTest::newRow("a telnet command at a read's end settles nothing")
+        << QByteArray("UTF-8") << QByteArrayList{"before\xFF\xF2", "after"}
+        << QStringList{QStringLiteral("before\uFFFD"), QStringLiteral("\uFFFDafter")} << QString()
+        << QByteArray("UTF-8") << false;
     QTest::newRow("GBK locale, code page 936 euro sign")
         << QByteArray("GBK") << QByteArrayList{cp936("100€")} << QStringList{"100€"} << QString()
         << QByteArray("GBK") << true;
