@@ -118,7 +118,7 @@ class FocusTest(DesktopCase):
         # Keys that scroll, select and copy stay with the log: the caret in the send box stays.
         client.click(Client.LOG)
         client.window.key("Up", "Down", "Prior", "Next", "Home", "End", "ctrl+a", "ctrl+c")
-        wait_until("the log's text on the clipboard", lambda: self.desktop.clipboard_text() == "hello\n",
+        wait_until("the log's text on the clipboard", lambda: self.desktop.clipboard_text() == "hello",
                    seen=self.desktop.clipboard_text)
         # Text goes in at the send box's caret, and the send box keeps the keyboard.
         client.window.type("X你 ")
