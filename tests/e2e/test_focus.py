@@ -85,9 +85,9 @@ class FocusTest(DesktopCase):
             "bottom": [sum(changed[y][x] for y in range(height // 2, height)) for x in columns],
         }
         for side, counts in sides.items():
-            thin = [n for n in counts if n < FOCUS_THICKNESS]
-            self.assertFalse(thin, f"{program.program.name}: on the {side} side {len(thin)} of {len(counts)} "
-                                   f"lines show fewer than {FOCUS_THICKNESS} pixels of focus frame")
+            thin = sum(n < FOCUS_THICKNESS for n in counts)
+            self.assertEqual(thin, 0, f"{program.program.name}: on the {side} side {thin} of {len(counts)} "
+                                      f"lines show fewer than {FOCUS_THICKNESS} pixels of focus frame")
 
     def grab_if_settled(self, program, place, size):
         first = self.grab(program, place, size)
