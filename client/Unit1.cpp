@@ -15,6 +15,7 @@
 #include "TSplitter.h"
 #include "TStatusBar.h"
 #include "TextRules.h"
+#include "TypingForwarder.h"
 #include "Unit2.h"
 #include "WindowFrame.h"
 
@@ -129,6 +130,7 @@ void TForm1::CreatePanels(QWidget* area) {
     Memo2 = new platform::TMemo(Panel2);
     platform::SetBounds(Memo2, 3, 24, 300, 238);
     Label1->setBuddy(Memo2);
+    platform::TypingForwarder::Install(*Memo1, *Memo2);
     Memo2->installEventFilter(this);
     Memo2->setFocus(); // the window opens ready for typing, not on the log
 

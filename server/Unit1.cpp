@@ -16,6 +16,7 @@
 #include "TSpeedButton.h"
 #include "TStatusBar.h"
 #include "TextRules.h"
+#include "TypingForwarder.h"
 #include "Unit2.h"
 #include "WindowFrame.h"
 
@@ -126,6 +127,7 @@ void TForm1::CreateTextPanel(QWidget* area) {
     Memo2 = new platform::TMemo(Panel3);
     SetBounds(Memo2, 6, 186, 300, 64);
     Label3->setBuddy(Memo2);
+    platform::TypingForwarder::Install(*Memo1, *Memo2);
 }
 
 platform::TLabel* TForm1::NewLabel(const QString& caption, QWidget* parent) {
@@ -151,6 +153,7 @@ void TForm1::BindCommands() {
     connect(ListemSB, &QToolButton::clicked, this, Guarded([this] { ListemSBClick(); }));
     connect(ExitSB, &QToolButton::clicked, this, Guarded([this] { ExitSBClick(); }));
     connect(SpeedButton1, &QToolButton::clicked, this, Guarded([this] { SpeedButton1Click(); }));
+    Memo2->OnControlEnter = [this] { SpeedButton1Click(); }; // SendMeg without leaving the box
     connect(N2, &QAction::triggered, this, Guarded([this] { N2Click(); }));
     connect(ExitE1, &QAction::triggered, this, Guarded([this] { ExitSBClick(); }));
     connect(TreeView1, &QTreeWidget::itemSelectionChanged, this, Guarded([this] { MarkSelectedClient(); }));

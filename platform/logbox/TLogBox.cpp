@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QToolTip>
@@ -402,6 +403,18 @@ void TLogBox::paintEvent(QPaintEvent*) {
         placed.layout->draw(&painter, QPointF(kMargin, top - row.y()), SelectionIn(placed.chunk), band);
         return true;
     });
+    if (hasFocus())
+        DrawFocusFrame(painter);
+}
+
+void TLogBox::DrawFocusFrame(QPainter& painter) const {
+    const QRect outer = viewport()->rect();
+    constexpr int w = kFocusFrameWidth;
+    QPainterPath frame; // filled odd-even: the band between the two rectangles
+    frame.addRect(outer);
+    frame.addRect(outer.adjusted(w, w, -w, -w));
+    painter.setClipping(false);
+    painter.fillPath(frame, palette().color(QPalette::Highlight));
 }
 
 void TLogBox::resizeEvent(QResizeEvent* event) {
@@ -416,6 +429,16 @@ void TLogBox::changeEvent(QEvent* event) {
         ResetLayouts();
         Refresh();
     }
+}
+
+void TLogBox::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update(); // the focus frame
+}
+
+void TLogBox::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 void TLogBox::keyPressEvent(QKeyEvent* event) {

@@ -14,6 +14,7 @@
 #include <utility>
 
 class QHelpEvent;
+class QPainter;
 
 namespace platform {
 
@@ -31,6 +32,9 @@ namespace platform {
 // as a tool tip, a screen reader gets them as the box's description while its caret is in the
 // entry, and the entries of one sender can be marked with a tinted background. The facts change
 // nothing of the text, of what is copied or of the order.
+//
+// With the keyboard focus the box draws a frame in the highlight colour inside its edges, so that
+// the user sees where keys go.
 class TLogBox : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -69,6 +73,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -92,6 +98,8 @@ private:
     static constexpr int kWrapSliceMs = 4;
     static constexpr int kWrapRestMs = 100;
     static constexpr int kMargin = 2;
+    // As wide as the margin, so that the frame covers no text at the sides.
+    static constexpr int kFocusFrameWidth = kMargin;
 
     void KeepPlacesInRange();
     void ScheduleRefresh();
@@ -125,6 +133,7 @@ private:
     std::optional<RowInView> RowUnder(const QPoint& point);
     void ShowEntryToolTip(const QHelpEvent& event);
     QColor MarkColor() const;
+    void DrawFocusFrame(QPainter& painter) const;
 
     QList<QTextLayout::FormatRange> SelectionIn(const LogChunk& chunk) const;
     LogPosition HitTest(const QPoint& point);

@@ -19,7 +19,12 @@ int TDialogForm::ShowModal() {
     // last showing.
     if (QWidget* last = focusWidget())
         last->clearFocus();
-    return exec();
+    const int result = exec();
+    // The window manager hands the keyboard on to some window when the dialog goes. A dialog that
+    // closes just after a message box of its own has closed gives it no time to choose well: it
+    // may choose another program's window. The owner asks for it back, with the control it had.
+    parentWidget()->activateWindow();
+    return result;
 }
 
 void TDialogForm::keyPressEvent(QKeyEvent* event) {

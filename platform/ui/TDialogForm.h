@@ -16,7 +16,8 @@ public:
     // The owner must outlive the dialog, as the main windows do in both programs.
     TDialogForm(const QString& caption, const QSize& clientSize, QWidget& owner);
 
-    // Runs the dialog modally until it hides, with the focus on its first control.
+    // Runs the dialog modally until it hides, with the focus on its first control; the owner then
+    // has the keyboard again.
     int ShowModal();
 
 protected:

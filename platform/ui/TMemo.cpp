@@ -1,5 +1,6 @@
 #include "TMemo.h"
 
+#include "HandlerGuard.h"
 #include "MemoInsertion.h"
 #include "MemoPieces.h"
 
@@ -14,6 +15,10 @@ namespace {
 
 bool IsEnter(const QKeyEvent* event) {
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+bool IsControlEnter(const QKeyEvent* event) {
+    return IsEnter(event) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
 }
 
 bool MatchesAny(const QKeyEvent* event, std::initializer_list<QKeySequence::StandardKey> keys) {
@@ -136,7 +141,10 @@ void TMemo::TidyAtCaret() {
 
 void TMemo::keyPressEvent(QKeyEvent* event) {
     if (IsEnter(event)) {
-        InsertLineBreak();
+        if (OnControlEnter && IsControlEnter(event))
+            RunAssigned(OnControlEnter);
+        else
+            InsertLineBreak();
         event->accept();
         return;
     }

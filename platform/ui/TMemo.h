@@ -2,6 +2,7 @@
 
 #include <QPlainTextEdit>
 #include <QString>
+#include <functional>
 
 namespace platform {
 
@@ -9,7 +10,8 @@ class MemoInsertion;
 
 // A multi-line text box the user types in, as both windows' send boxes are: words wrap at the
 // box's width, the vertical scroll bar always shows, Tab moves on to the next control, and Enter,
-// with any of Shift, Ctrl and Alt or none, puts a line break in.
+// with any of Shift, Ctrl and Alt or none, puts a line break in; only where OnControlEnter is set
+// does Ctrl+Enter run it instead.
 //
 // The text reads back as it was typed or pasted. Long lines are held in pieces (MemoPieces), so
 // that no key and no paste of up to a megabyte holds the window for long; Text(), copying and
@@ -30,6 +32,10 @@ public:
     void InsertText(const QString& text);
     // True while a paste is still going in, over passes of the event loop.
     bool Inserting() const;
+
+    // Runs, under the handler guard, on Ctrl+Enter (either Enter key, no other modifier), which
+    // then puts no line break in: a command the keyboard reaches without leaving the box.
+    std::function<void()> OnControlEnter;
 
 protected:
     bool event(QEvent* event) override;

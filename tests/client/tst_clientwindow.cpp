@@ -15,12 +15,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QtTest>
 
 using testsupport::ClientWindows;
@@ -31,6 +33,20 @@ namespace {
 // A control's place in the main window's client area (below the menu bar).
 QRect PlaceInClientArea(const client::TForm1& form, const QWidget* control) {
     return QRect(control->parentWidget()->mapTo(form.centralWidget(), control->pos()), control->size());
+}
+
+// The send box holds "abc" with "b" selected and the caret after "a"; the log holds "kept" and
+// has the keyboard.
+void FocusOnLogWithTextInSendBox(client::TForm1& form) {
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.Memo1->AppendLine(QStringLiteral("kept"));
+    form.Memo2->setPlainText(QStringLiteral("abc"));
+    QTextCursor caret = form.Memo2->textCursor();
+    caret.setPosition(2);
+    caret.setPosition(1, QTextCursor::KeepAnchor);
+    form.Memo2->setTextCursor(caret);
+    form.Memo1->setFocus();
+    QCOMPARE(QApplication::focusWidget(), form.Memo1);
 }
 
 } // namespace
@@ -213,6 +229,74 @@ private slots:
             QTest::keyClicks(part, QStringLiteral("typed"));
         QCOMPARE(client.Form1.Memo1->Text(), QStringLiteral("kept\n"));
         QVERIFY(client.Form1.Memo1->isEnabled());
+    }
+
+    // What is typed while the log has the keyboard: text goes to the send box at its caret and
+    // takes the focus there; keys that scroll, select, copy or call a menu stay with the log.
+    void keysTypedIntoTheLog_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QString>("sendBox"); // it held "abc", with the caret after "a" and "b" selected
+        QTest::addColumn<bool>("toSendBox");  // where the focus is afterwards
+
+        using M = Qt::KeyboardModifier;
+        const Qt::KeyboardModifiers none;
+        QTest::newRow("letter") << int(Qt::Key_X) << "x" << none << "axbc" << true;
+        QTest::newRow("capital") << int(Qt::Key_X) << "X" << Qt::KeyboardModifiers(M::ShiftModifier) << "aXbc"
+                                 << true;
+        QTest::newRow("space") << int(Qt::Key_Space) << " " << none << "a bc" << true;
+        QTest::newRow("keypad digit")
+            << int(Qt::Key_5) << "5" << Qt::KeyboardModifiers(M::KeypadModifier) << "a5bc" << true;
+        QTest::newRow("Chinese from the layout") << 0 << "你" << none << "a你bc" << true;
+        QTest::newRow("outside the BMP") << 0 << "😀" << none << "a😀bc" << true;
+        QTest::newRow("Up") << int(Qt::Key_Up) << "" << none << "abc" << false;
+        QTest::newRow("Page Up") << int(Qt::Key_PageUp) << "" << none << "abc" << false;
+        QTest::newRow("Ctrl+C") << int(Qt::Key_C) << "\x03" << Qt::KeyboardModifiers(M::ControlModifier)
+                                << "abc" << false;
+        QTest::newRow("Ctrl+A") << int(Qt::Key_A) << "\x01" << Qt::KeyboardModifiers(M::ControlModifier)
+                                << "abc" << false;
+        QTest::newRow("Alt+letter") << int(Qt::Key_X) << "x" << Qt::KeyboardModifiers(M::AltModifier) << "abc"
+                                    << false;
+        QTest::newRow("Enter") << int(Qt::Key_Return) << "\r" << none << "abc" << false;
+        QTest::newRow("Backspace") << int(Qt::Key_Backspace) << "\b" << none << "abc" << false;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << "\x1b" << none << "abc" << false;
+    }
+
+    void keysTypedIntoTheLog() {
+        QFETCH(int, key);
+        QFETCH(QString, text);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QString, sendBox);
+        QFETCH(bool, toSendBox);
+        ClientWindows client;
+        client::TForm1& form = client.Form1;
+        FocusOnLogWithTextInSendBox(form);
+        QTest::sendKeyEvent(QTest::Click, form.Memo1, Qt::Key(key), text, modifiers);
+        QCOMPARE(form.Memo2->toPlainText(), sendBox);
+        QCOMPARE(QApplication::focusWidget(), toSendBox ? static_cast<QWidget*>(form.Memo2) : form.Memo1);
+        QCOMPARE(form.Memo1->Text(), QStringLiteral("kept\n"));
+    }
+
+    // An input method composes in the log as in any text box; what it commits goes to the send box.
+    void inputMethodTextInTheLog() {
+        ClientWindows client;
+        client::TForm1& form = client.Form1;
+        FocusOnLogWithTextInSendBox(form);
+        QInputMethodQueryEvent query(Qt::ImEnabled);
+        QCoreApplication::sendEvent(form.Memo1, &query);
+        QVERIFY(query.value(Qt::ImEnabled).toBool());
+
+        QInputMethodEvent composing(QStringLiteral("ni"), {});
+        QCoreApplication::sendEvent(form.Memo1, &composing);
+        QCOMPARE(form.Memo2->toPlainText(), QStringLiteral("abc"));
+        QCOMPARE(QApplication::focusWidget(), form.Memo1);
+
+        QInputMethodEvent committed;
+        committed.setCommitString(QStringLiteral("你好"));
+        QCoreApplication::sendEvent(form.Memo1, &committed);
+        QCOMPARE(form.Memo2->toPlainText(), QStringLiteral("a你好bc"));
+        QCOMPARE(QApplication::focusWidget(), form.Memo2);
     }
 
     void splitterDrag_data() {

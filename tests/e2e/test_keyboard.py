@@ -1,6 +1,6 @@
 """Both programs worked with the keyboard alone: menus by their mnemonics, Tab through the dialogs,
 Enter and Space on the focused button, Enter in the client's send box, with any modifier and over
-a pasted megabyte.
+a pasted megabyte, and Ctrl+Enter ("SendMeg") in the server's.
 
 Usage: test_keyboard.py BIN_DIR
 """
@@ -88,6 +88,25 @@ class KeyboardTest(DesktopCase):
         peer.receive_exactly(b"first")
         client.window.key("Down", "Down", "End", "Return")
         peer.receive_exactly(b"second")
+
+    def test_ctrl_enter_sends_from_the_server_send_box(self):
+        server = Server.start(self.desktop)
+        peer = self.peer(server.listen())
+        server.wait_clients(["Client Socket1"])
+        server.click(Server.SEND_BOX)
+        # Enter and Shift+Enter only start lines; nothing goes out for them.
+        server.window.type("one")
+        server.window.key("Return")
+        server.window.type("two")
+        server.window.key("shift+Return")
+        server.window.type("three")
+        server.window.key("ctrl+Return")
+        peer.receive_exactly(b"three")
+        # Ctrl+Enter put no line break in: the same line, grown, goes out again.
+        server.window.type("four")
+        server.window.key("ctrl+KP_Enter")
+        peer.receive_exactly(b"threefour")
+        server.wait_log(["发送信息：three", "发送信息：threefour"])
 
     def connected_client(self):
         listener = Listener()

@@ -41,6 +41,7 @@ struct ShownLogBox {
     // The leftmost painted pixel within the rows from top to bottom of the view, or -1 when none
     // differs from the background.
     int InkLeft(int top = 0, int bottom = INT_MAX) {
+        box.clearFocus(); // the text's ink alone, without the frame of a focused box
         const QImage image = box.viewport()->grab().toImage();
         const QRgb background = box.palette().color(QPalette::Base).rgb();
         for (int x = 0; x < image.width(); ++x)

@@ -573,6 +573,7 @@ private:
     QString CheckRowFacts(const QList<Row>& rows) {
         if (rows.isEmpty())
             return {};
+        shown_.box.clearFocus(); // a focused box's frame runs along both edges, as a tint does
         const QImage image = shown_.box.viewport()->grab().toImage();
         const QRgb base = shown_.box.palette().color(QPalette::Base).rgb();
         for (const Row& row : rows) {

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTreeWidget>
+#include <functional>
 
 using testsupport::ServerWindows;
 
@@ -62,8 +63,16 @@ private slots:
     void longTextWithoutBlanksIsLoggedWhole();
     void sendMeg_data();
     void sendMeg();
+    void sendMegByCtrlEnter_data() { sendMeg_data(); }
+    void sendMegByCtrlEnter();
+    void enterKeysInTheSendBox_data();
+    void enterKeysInTheSendBox();
     void sendMegSendsTextAsTyped_data() { testsupport::AddAsTypedRows(); }
     void sendMegSendsTextAsTyped();
+
+private:
+    // Runs a sendMeg_data row with press as the user's way to "SendMeg".
+    void CheckSendMeg(const std::function<void(ServerWindows&)>& press);
 };
 
 void tst_ServerClients::clientsNumberedInAcceptOrder_data() {
@@ -181,6 +190,18 @@ void tst_ServerClients::sendMeg_data() {
 }
 
 void tst_ServerClients::sendMeg() {
+    CheckSendMeg(
+        [](ServerWindows& windows) { QTest::mouseClick(windows.Form1.SpeedButton1, Qt::LeftButton); });
+}
+
+// Ctrl+Enter in the send box does what the button does, and puts no line break in.
+void tst_ServerClients::sendMegByCtrlEnter() {
+    CheckSendMeg([](ServerWindows& windows) {
+        QTest::keyClick(windows.Form1.Memo2, Qt::Key_Return, Qt::ControlModifier);
+    });
+}
+
+void tst_ServerClients::CheckSendMeg(const std::function<void(ServerWindows&)>& press) {
     QFETCH(int, clients);
     QFETCH(QString, typed);
     QFETCH(QByteArray, wire);
@@ -195,7 +216,7 @@ void tst_ServerClients::sendMeg() {
     TypeInto(windows.Form1.Memo2, typed);
     QCOMPARE(windows.Form1.Memo2->toPlainText(), typed);
 
-    QTest::mouseClick(windows.Form1.SpeedButton1, Qt::LeftButton);
+    press(windows);
 
     for (auto& peer : peers) {
         if (wire.isEmpty()) // waits only to prove that nothing arrives
@@ -207,6 +228,41 @@ void tst_ServerClients::sendMeg() {
     QCOMPARE(windows.Status(), status);
     QCOMPARE(windows.Form1.Memo2->toPlainText(), typed); // the send box is never cleared
     QVERIFY(windows.boxes.boxes.isEmpty());
+}
+
+// Only Ctrl+Enter sends; every other Enter starts a line, as in a text box.
+void tst_ServerClients::enterKeysInTheSendBox_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("sends");
+
+    using M = Qt::KeyboardModifier;
+    QTest::newRow("Ctrl+Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers(M::ControlModifier) << true;
+    QTest::newRow("Ctrl+keypad Enter")
+        << int(Qt::Key_Enter) << (M::ControlModifier | M::KeypadModifier) << true;
+    QTest::newRow("Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << false;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(M::KeypadModifier) << false;
+    QTest::newRow("Shift+Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers(M::ShiftModifier) << false;
+    QTest::newRow("Alt+Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers(M::AltModifier) << false;
+    QTest::newRow("Ctrl+Shift+Enter")
+        << int(Qt::Key_Return) << (M::ControlModifier | M::ShiftModifier) << false;
+}
+
+void tst_ServerClients::enterKeysInTheSendBox() {
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, sends);
+    common::WireText::SetCodecName("UTF-8");
+    ServerWindows windows;
+    windows.Listen();
+    testsupport::PosixPeer peer = windows.ConnectClient();
+    TypeInto(windows.Form1.Memo2, QStringLiteral("one\ntwo"));
+    QTest::keyClick(windows.Form1.Memo2, Qt::Key(key), modifiers);
+    // Waits the full time to prove that nothing more arrives.
+    QCOMPARE(peer.ReceiveFor(kSilenceMs), sends ? QByteArray("two") : QByteArray());
+    QCOMPARE(windows.Form1.Memo2->toPlainText(),
+             sends ? QStringLiteral("one\ntwo") : QStringLiteral("one\ntwo\n"));
+    QCOMPARE(windows.Status(), sends ? kSent : kConnected);
 }
 
 // Pasted, then "SendMeg": the line goes to the client as the user put it in, character for character.
