@@ -8,6 +8,7 @@ Usage: test_focus.py BIN_DIR
 import subprocess
 import time
 
+import windowmanager
 from desktop import STEP_TIMEOUT, wait_until
 from e2ecase import DesktopCase, main
 from peers import Listener
@@ -24,6 +25,19 @@ SIDE_SHARE = 0.8
 BOX_ROUNDS = 8
 # How long the keyboard must stay where it went back to.
 SETTLE_S = 1.0
+
+
+def give_a_key_to(desktop, character):
+    """Maps a spare key to the character for the rest of the desktop's life. xdotool types a
+    character the keymap lacks by remapping a key for a moment, and a program busy enough to read
+    the key after the mapping is back gets no character at all."""
+    keysym = 0x01000000 + ord(character)
+    with windowmanager.connection(desktop.display) as d:
+        first = d.display.info.min_keycode
+        count = d.display.info.max_keycode - first + 1
+        spare = next(first + i for i, syms in enumerate(d.get_keyboard_mapping(first, count)) if not any(syms))
+        d.change_keyboard_mapping(spare, [(keysym,)])
+        d.sync()
 
 
 def luminance(rgb):
@@ -104,6 +118,7 @@ class FocusTest(DesktopCase):
                 self.assert_focus_frame(program, place, size, away)
 
     def test_typing_into_the_client_log_goes_to_the_send_box(self):
+        give_a_key_to(self.desktop, "你")
         listener = Listener()
         self.addCleanup(listener.close)
         client = Client.start(self.desktop)
