@@ -5,6 +5,8 @@
 # The sanitizers replace the fortified calls, so a sanitizer build goes without; so does a Debug
 # build, where fortification needs an optimisation it does not have.
 option(LINECHAT_HARDENING "Build with Debian's hardening flags from dpkg-buildflags" ON)
+# Whether this build's programs carry them: the install and package tests check them where they do.
+set(LINECHAT_HARDENED 0)
 
 function(linechat_debian_flags kind variable)
     execute_process(
@@ -27,6 +29,7 @@ if(LINECHAT_HARDENING AND NOT LINECHAT_SANITIZE)
         linechat_debian_flags(CXXFLAGS compiler)
         linechat_debian_flags(LDFLAGS linker)
         message(STATUS "Hardening: ${preprocessor} ${compiler} ${linker}")
+        set(LINECHAT_HARDENED 1)
         foreach(flag IN LISTS preprocessor compiler)
             add_compile_options($<$<NOT:$<CONFIG:Debug>>:${flag}>)
         endforeach()

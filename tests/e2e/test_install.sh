@@ -56,7 +56,7 @@ for program in server client; do
     command=linechat-$program
     [ -x "$prefix/bin/$command" ] || fail "$program is not installed as $command"
     [ ! -e "$prefix/bin/$program" ] || fail "a bare $program is installed"
-    if [ -x "$prefix/bin/$command" ]; then
+    if [ -x "$prefix/bin/$command" ] && [ "${LINECHAT_HARDENED:-1}" = 1 ]; then
         gaps=$(hardening_gaps "$prefix/bin/$command")
         [ -z "$gaps" ] || fail "$command lacks hardening: $(tr '\n' ';' <<<"$gaps")"
     fi

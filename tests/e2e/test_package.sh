@@ -50,7 +50,7 @@ if ((status != 0)); then
         fail "lintian could not check the package (exit status $status)"
     fi
 fi
-if grep -qE '^[EWIPX]: linechat[^:]*: hardening-' "$work/lintian.log"; then
+if [ "${LINECHAT_HARDENED:-1}" = 1 ] && grep -qE '^[EWIPX]: linechat[^:]*: hardening-' "$work/lintian.log"; then
     fail "lintian finds the programs' hardening missing"
 fi
 
