@@ -20,16 +20,14 @@ QString LineEndedAt(const QString& text, qsizetype position) {
     return LastLine(lineEnd < 0 ? text : text.left(lineEnd));
 }
 
-QString CutToBytes(const QString& whole, int maxBytes, const QByteArray& codeSet) {
+QString CutToBytes(const QString& line, int maxBytes, const QByteArray& codeSet) {
     // Fast path: most lines are far below the limit, and no character takes more than 4 bytes.
-    if (whole.size() * 4 <= maxBytes)
-        return whole;
-    // No code unit encodes to less than a byte: the cut lies within the first maxBytes of them, and
-    // a long line is not encoded whole only to learn that.
-    const QString line = whole.left(maxBytes);
-    WireEncoder encoder(codeSet);
-    if (line.size() == whole.size() && encoder.Encode(line).size() <= maxBytes)
+    if (line.size() * 4 <= maxBytes)
         return line;
+    // Character by character up to the limit only: a long line is not encoded whole to learn where
+    // it ends (a lone surrogate may take no byte, so the cut is not sure to lie in the first
+    // maxBytes code units).
+    WireEncoder encoder(codeSet);
     qsizetype used = 0;
     qsizetype i = 0;
     while (i < line.size()) {
