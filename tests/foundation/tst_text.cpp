@@ -52,6 +52,8 @@ private slots:
 
 private:
     PosixPeer ConnectAccepted();
+    // Each read sent once the one before has been read.
+    void SendReadByRead(PosixPeer& peer, const QByteArrayList& reads);
 
     std::unique_ptr<testsupport::BoxRecorder> boxes_;
     std::unique_ptr<platform::TServerSocket> server_;
@@ -71,6 +73,13 @@ void tst_Text::cleanup() {
     texts_.clear();
     atClose_.reset();
     common::WireText::SetCodecName({});
+}
+
+void tst_Text::SendReadByRead(PosixPeer& peer, const QByteArrayList& reads) {
+    for (qsizetype i = 0; i < reads.size(); ++i) {
+        QVERIFY(peer.Send(reads[i]));
+        QTRY_COMPARE(texts_.size(), i + 1);
+    }
 }
 
 PosixPeer tst_Text::ConnectAccepted() {
@@ -371,10 +380,9 @@ void tst_Text::receivedTextInEachCodeSet() {
     common::WireText::SetCodecName(codec);
     PosixPeer peer = ConnectAccepted();
 
-    for (qsizetype i = 0; i < reads.size(); ++i) {
-        QVERIFY(peer.Send(reads[i]));
-        QTRY_COMPARE(texts_.size(), i + 1);
-    }
+    SendReadByRead(peer, reads);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(texts_, texts);
 
     peer.Close();
@@ -490,10 +498,9 @@ void tst_Text::peerTextSettlesTheCodeSet() {
     common::WireText::SetCodecName(codec);
     PosixPeer peer = ConnectAccepted();
 
-    for (qsizetype i = 0; i < reads.size(); ++i) {
-        QVERIFY(peer.Send(reads[i]));
-        QTRY_COMPARE(texts_.size(), i + 1);
-    }
+    SendReadByRead(peer, reads);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(texts_, texts);
     QCOMPARE(common::CodeSetOf(*connection_).name, codeSet);
     QCOMPARE(common::CodeSetOf(*connection_).settled, settled);
