@@ -12,6 +12,7 @@ packages=(
     xclip python3 python3-xlib python3-pyatspi gir1.2-atspi-2.0 at-spi2-core dbus-daemon
     desktop-file-utils dpkg-dev
     openbox tint2 wmctrl lintian man-db
+    packetsender x11-xserver-utils
     libqt6svg6 qt6-translations-l10n appstream librsvg2-bin
 )
 
