@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "AttentionRequest.h"
 #include "ClientNames.h"
 #include "ControlStyle.h"
 #include "HandlerGuard.h"
@@ -67,6 +68,7 @@ TForm1::TForm1(QWidget* parent)
     SetBounds(StatusBar1, 0, 279, 532, 23);
     CreateSocket();
     BindCommands();
+    attention_ = new platform::AttentionRequest(*this);
     platform::MakeToolWindow(this, kClientArea + QSize(0, menuBar()->sizeHint().height()));
     FormCreate();
 }
@@ -215,6 +217,7 @@ void TForm1::ServerSocket1ClientRead(TCustomWinSocket* Socket) {
     if (text.isEmpty())
         return;
     Memo1->AppendLine(kReceivedPrefix + text, ReceivedFacts(Socket));
+    attention_->Ask();
     StatusBar1->SetSimpleText(kTextReceived);
 }
 
@@ -229,8 +232,10 @@ void TForm1::ShowCodeSet(TCustomWinSocket* Socket) {
 
 void TForm1::ServerSocket1ClientDisconnect(TCustomWinSocket* Socket) {
     const QString cutShort = common::FinishReceivedText(Socket);
-    if (!cutShort.isEmpty())
+    if (!cutShort.isEmpty()) {
         Memo1->AppendLine(kReceivedPrefix + cutShort, ReceivedFacts(Socket));
+        attention_->Ask();
+    }
     StatusBar1->SetSimpleText(kTextDisconnected);
     delete clientEntries_.take(Socket); // removes it from the tree
 }
