@@ -4,7 +4,9 @@
 #include "ClientNames.h"
 #include "ControlStyle.h"
 #include "HandlerGuard.h"
+#include "HintOnDemand.h"
 #include "LineExchange.h"
+#include "ListeningHint.h"
 #include "LogEntryFacts.h"
 #include "OutgoingLine.h"
 #include "PortFromText.h"
@@ -66,6 +68,10 @@ TForm1::TForm1(QWidget* parent)
     CreateTextPanel(area);
     StatusBar1 = new platform::TStatusBar(area);
     SetBounds(StatusBar1, 0, 279, 532, 23);
+    // While listening, the tool tip tells what to tell the clients, as the network is now.
+    platform::HintOnDemand::Install(*StatusBar1, [this] {
+        return ServerSocket1->Active() ? ListeningHint::Of(ServerSocket1->LocalPort()) : QString();
+    });
     CreateSocket();
     BindCommands();
     attention_ = new platform::AttentionRequest(*this);
