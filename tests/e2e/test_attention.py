@@ -23,7 +23,7 @@ def attention(desktop, wid):
     """(urgent, demands attention) of a window, as xprop reads WM_HINTS and _NET_WM_STATE."""
     out = subprocess.run(["xprop", "-id", str(wid), "WM_HINTS", "_NET_WM_STATE"], env=desktop.tool_env,
                          capture_output=True, text=True, check=True, timeout=STEP_TIMEOUT).stdout
-    return "urgent" in out.lower(), "_NET_WM_STATE_DEMANDS_ATTENTION" in out
+    return "The urgency hint bit is set" in out, "_NET_WM_STATE_DEMANDS_ATTENTION" in out
 
 
 class PropertyChanges:
