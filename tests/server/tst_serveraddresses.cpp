@@ -218,8 +218,7 @@ void tst_ServerAddresses::nothingBeforeListeningStatusUnchanged() {
 
 void tst_ServerAddresses::realMachineAsTheKernelListsIt() {
     const QStringList kernel = KernelAddresses();
-    if (kernel.isEmpty())
-        QSKIP("ip(8) lists no address here");
+    QVERIFY2(!kernel.isEmpty(), "ip(8) lists no address (is iproute2 installed?)");
     ServerWindows windows;
     const int port = windows.Listen();
     QStringList places;
