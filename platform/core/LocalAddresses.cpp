@@ -28,9 +28,9 @@ struct FreeAddresses {
     void operator()(ifaddrs* list) const { freeifaddrs(list); }
 };
 
-Reach ReachOf(const sockaddr* address, bool loopbackInterface) {
-    if (loopbackInterface)
-        return Reach::ThisMachineOnly;
+// By the address alone: an address other than 127/8 or ::1 on the loopback interface may well be
+// reachable from elsewhere (routed service addresses are put there).
+Reach ReachOf(const sockaddr* address) {
     if (address->sa_family == AF_INET) {
         const auto& v4 = reinterpret_cast<const sockaddr_in*>(address)->sin_addr;
         return (ntohl(v4.s_addr) >> 24) == IN_LOOPBACKNET ? Reach::ThisMachineOnly : Reach::Remote;
@@ -65,8 +65,7 @@ QList<Listed> Usable(const ifaddrs* list) {
             continue;
         const QString text = NumericText(address);
         if (!text.isEmpty())
-            usable.append(
-                {text, address->sa_family == AF_INET6, ReachOf(address, entry->ifa_flags & IFF_LOOPBACK)});
+            usable.append({text, address->sa_family == AF_INET6, ReachOf(address)});
     }
     return usable;
 }

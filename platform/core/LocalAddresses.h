@@ -11,7 +11,7 @@ namespace platform {
 class LocalAddresses {
 public:
     // Numeric addresses without port, IPv4 first, then IPv6, each once, in the system's order.
-    // Interfaces that are down or not running are left out. Loopback addresses are left out
+    // Interfaces that are down or not running are left out. Loopback addresses (127/8, ::1) are left out
     // unless they are all there is; so are link-local IPv6 addresses (fe80::/10), which a client
     // cannot use without naming its own interface, unless nothing else is left but loopback.
     QStringList addresses;

@@ -165,6 +165,8 @@ void tst_ServerAddresses::knownMachine_data() {
         << QList<Entry>{{"eth0", "192.168.1.20", kLive}, {"br0", "192.168.1.20", kLive}} << "192.168.1.20:%P";
     QTest::newRow("loopback addresses on another interface left out")
         << QList<Entry>{{"dummy0", "127.0.0.2", kLive}, {"eth0", "10.1.2.3", kLive}} << "10.1.2.3:%P";
+    QTest::newRow("a service address on the loopback interface listed")
+        << QList<Entry>{lo4, {"lo", "192.0.2.53", kLoopback}, lo6} << "192.0.2.53:%P";
     QTest::newRow("entries without an IP address skipped")
         << QList<Entry>{{"eth0", "", kLive}, lo4, {"eth0", "192.168.1.20", kLive}} << "192.168.1.20:%P";
     QTest::newRow("no interface up") << QList<Entry>{{"eth0", "192.168.1.20", 0}} << "无";
