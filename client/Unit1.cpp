@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "AttentionRequest.h"
 #include "ControlStyle.h"
 #include "HandlerGuard.h"
 #include "LineExchange.h"
@@ -73,6 +74,7 @@ TForm1::TForm1(QWidget* parent)
     platform::SetBounds(StatusBar1, 0, 301, 616, 24);
     CreateSocket();
     BindCommands();
+    attention_ = new platform::AttentionRequest(*this);
     platform::MakeToolWindow(this, kClientArea + QSize(0, menuBar()->sizeHint().height()));
     FormCreate();
 }
@@ -252,8 +254,10 @@ void TForm1::ClientSocket1Read(platform::TCustomWinSocket* Socket) {
     const QString text = common::ReadPendingText(Socket);
     if (state_ == TConnectionState::Connected)
         StatusBar1->SetHint(HintOf(state_)); // the server's first text may have settled the code set
-    if (!text.isEmpty())
-        Memo1->AppendLine(text, platform::LogEntryFacts::Now()); // its tool tip tells when it came
+    if (text.isEmpty())
+        return;
+    Memo1->AppendLine(text, platform::LogEntryFacts::Now()); // its tool tip tells when it came
+    attention_->Ask();
 }
 
 void TForm1::Memo2KeyDown(int Key) {
@@ -283,8 +287,10 @@ void TForm1::ClientSocket1Error(platform::TErrorEvent ErrorEvent, int& ErrorCode
 
 void TForm1::ClientSocket1Disconnect() {
     const QString cutShort = common::FinishReceivedText(ClientSocket1->Socket());
-    if (!cutShort.isEmpty())
+    if (!cutShort.isEmpty()) {
         Memo1->AppendLine(cutShort, platform::LogEntryFacts::Now());
+        attention_->Ask();
+    }
     ConnectedFlag = false;
     ApplyState(TConnectionState::Disconnected);
     failure_ = {};

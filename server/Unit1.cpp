@@ -1,9 +1,12 @@
 #include "Unit1.h"
 
+#include "AttentionRequest.h"
 #include "ClientNames.h"
 #include "ControlStyle.h"
 #include "HandlerGuard.h"
+#include "HintOnDemand.h"
 #include "LineExchange.h"
+#include "ListeningHint.h"
 #include "LogEntryFacts.h"
 #include "OutgoingLine.h"
 #include "PortFromText.h"
@@ -65,8 +68,13 @@ TForm1::TForm1(QWidget* parent)
     CreateTextPanel(area);
     StatusBar1 = new platform::TStatusBar(area);
     SetBounds(StatusBar1, 0, 279, 532, 23);
+    // While listening, the tool tip tells what to tell the clients, as the network is now.
+    platform::HintOnDemand::Install(*StatusBar1, [this] {
+        return ServerSocket1->Active() ? ListeningHint::Of(ServerSocket1->LocalPort()) : QString();
+    });
     CreateSocket();
     BindCommands();
+    attention_ = new platform::AttentionRequest(*this);
     platform::MakeToolWindow(this, kClientArea + QSize(0, menuBar()->sizeHint().height()));
     FormCreate();
 }
@@ -215,6 +223,7 @@ void TForm1::ServerSocket1ClientRead(TCustomWinSocket* Socket) {
     if (text.isEmpty())
         return;
     Memo1->AppendLine(kReceivedPrefix + text, ReceivedFacts(Socket));
+    attention_->Ask();
     StatusBar1->SetSimpleText(kTextReceived);
 }
 
@@ -229,8 +238,10 @@ void TForm1::ShowCodeSet(TCustomWinSocket* Socket) {
 
 void TForm1::ServerSocket1ClientDisconnect(TCustomWinSocket* Socket) {
     const QString cutShort = common::FinishReceivedText(Socket);
-    if (!cutShort.isEmpty())
+    if (!cutShort.isEmpty()) {
         Memo1->AppendLine(kReceivedPrefix + cutShort, ReceivedFacts(Socket));
+        attention_->Ask();
+    }
     StatusBar1->SetSimpleText(kTextDisconnected);
     delete clientEntries_.take(Socket); // removes it from the tree
 }

@@ -12,6 +12,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace platform {
+class AttentionRequest;
 struct LogEntryFacts;
 class TCustomWinSocket;
 class TLogBox;
@@ -94,6 +95,8 @@ private:
     void ShowCodeSet(platform::TCustomWinSocket* Socket);
 
     QIcon globe_;
+    // Text that arrives while the user is elsewhere asks the desktop for attention.
+    platform::AttentionRequest* attention_ = nullptr;
     // Each client's own entry, so that a closing connection removes exactly its entry.
     QHash<platform::TCustomWinSocket*, QTreeWidgetItem*> clientEntries_;
 };
