@@ -1,6 +1,7 @@
 #include "BareReader.h"
 
 #include "Clock.h"
+#include "Payload.h"
 #include "TServerSocket.h"
 
 #include <arpa/inet.h>
@@ -87,6 +88,8 @@ int BareReader::Run() {
                 AcceptAll();
             else if (fd == STDIN_FILENO && !ReadCommands())
                 return 0;
+            else if (fd == flood_.fd && (events[i].events & EPOLLOUT) != 0)
+                SendFlood();
             else if (fd != STDIN_FILENO)
                 ReadOnce(fd);
         }
@@ -121,6 +124,10 @@ void BareReader::ReadOnce(int fd) {
     }
     if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
         return;
+    if (fd == flood_.fd) {
+        Answer("flooded " + std::to_string(flood_.sent) + " " + std::to_string(NowNs()));
+        flood_ = {};
+    }
     epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr); // closing removes it anyway
     ::close(fd);
     --connections_;
@@ -153,6 +160,9 @@ bool BareReader::Serve(const std::string& command) {
         expected_ = value;
     else if (std::sscanf(command.c_str(), "send-when %d %llu", &count, &value) == 2)
         broadcast_ = {count, std::size_t(value)};
+    else if (unsigned long long lineBytes = 0;
+             std::sscanf(command.c_str(), "flood %llu %llu", &value, &lineBytes) == 2 && lineBytes > 0)
+        StartFlood(std::size_t(value), std::size_t(lineBytes));
     else
         Answer("error unknown-command");
     return true;
@@ -166,6 +176,42 @@ void BareReader::CheckBroadcast() {
     for (const int fd : open_)
         ::send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     broadcast_ = {};
+}
+
+// The floor of a sender: a non-blocking socket written whenever the system takes more.
+void BareReader::StartFlood(std::size_t bytes, std::size_t lineBytes) {
+    if (open_.empty()) {
+        Answer("error no-connection");
+        return;
+    }
+    flood_ = {*open_.begin(), Payload::Lines(0, bytes, lineBytes), 0};
+    Answer("flooding " + std::to_string(NowNs())); // the bytes are made: the clock may start
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLOUT;
+    event.data.fd = flood_.fd;
+    if (epoll_ctl(epollFd_, EPOLL_CTL_MOD, flood_.fd, &event) != 0)
+        Fail("epoll_ctl");
+    SendFlood();
+}
+
+void BareReader::SendFlood() {
+    while (flood_.sent < flood_.bytes.size()) {
+        const ssize_t sent = ::send(flood_.fd, flood_.bytes.data() + flood_.sent,
+                                    flood_.bytes.size() - flood_.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return; // the next EPOLLOUT goes on
+        if (sent < 0)
+            break; // the peer went away: what it took is what it gets
+        flood_.sent += std::size_t(sent);
+    }
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = flood_.fd;
+    epoll_ctl(epollFd_, EPOLL_CTL_MOD, flood_.fd, &event); // fails only if it closed meanwhile
+    Answer("flooded " + std::to_string(flood_.sent) + " " + std::to_string(NowNs()));
+    flood_ = {};
 }
 
 void BareReader::CheckExpected() {

@@ -14,6 +14,9 @@ namespace bench {
 //   count      answers "count <bytes> <connections>"
 //   send-when N L  (no answer) once N connections are open, sends each of them L bytes, one send
 //              call each
+//   flood S L  sends the first open connection S bytes of L-byte lines (Payload::Lines) as fast
+//              as it takes them; answers "flooding <time>" as it starts, once the bytes are made,
+//              and "flooded <bytes> <time>" once the system has taken them all
 //   quit       ends (so does the end of input)
 class BareReader {
 public:
@@ -35,6 +38,8 @@ private:
     bool Serve(const std::string& command);
     void CheckExpected();
     void CheckBroadcast();
+    void StartFlood(std::size_t bytes, std::size_t lineBytes);
+    void SendFlood();
 
     struct Broadcast {
         int connections = 0;
@@ -49,6 +54,12 @@ private:
     int connections_ = 0;
     std::unordered_set<int> open_;
     Broadcast broadcast_;
+    struct Flood {
+        int fd = -1;
+        std::string bytes;
+        std::size_t sent = 0;
+    };
+    Flood flood_;
     std::string input_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "AcceptQueueProbe.h"
 #include "ChildProcess.h"
+#include "ClientFigures.h"
 #include "Clock.h"
 #include "EventWait.h"
 #include "FigureText.h"
@@ -133,6 +134,8 @@ void Suite::Run() {
         network.Visits();
     if (Wanted(QStringLiteral("B4")))
         LongTexts();
+    if (Wanted(QStringLiteral("B12")) || Wanted(QStringLiteral("B13")))
+        ClientFigures(options_, table_).Flood();
     if (Wanted(QStringLiteral("B14")))
         SendBoxFigures(options_, table_).PasteAndKeys();
     if (Wanted(QStringLiteral("B7")))

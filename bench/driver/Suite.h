@@ -36,7 +36,7 @@ public:
         QString display;    // an X display for the start-up figure, which fails without one
         QString binDir;     // where the helper programs are
         QString self;       // this program, for the child that runs the plain append
-        QStringList only;   // the figures to run (B1 ... B10, B14); empty runs them all
+        QStringList only;   // the figures to run (B1 ... B14); empty runs them all
     };
 
     explicit Suite(const Options& options);

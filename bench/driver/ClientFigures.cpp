@@ -1,0 +1,189 @@
+#include "ClientFigures.h"
+
+#include "ChildProcess.h"
+#include "ClientRig.h"
+#include "Clock.h"
+#include "EventWait.h"
+#include "FigureText.h"
+#include "LatenessProbe.h"
+#include "LogLines.h"
+#include "Payload.h"
+#include "ResultTable.h"
+#include "TLogBox.h"
+#include "TMemo.h"
+#include "client/Unit1.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <algorithm>
+
+namespace bench {
+
+namespace {
+
+constexpr int kBoundMs = 120000;
+constexpr int kAnswerBoundMs = 5000;
+constexpr std::size_t kLineBytes = 80;
+// Enter is pressed this often while the flood runs.
+constexpr int kEnterEveryMs = 100;
+constexpr double kEnterTargetMs = 50;
+constexpr double kWithinBare = 2;
+
+double Median(std::vector<double> values) {
+    if (values.empty())
+        return -1;
+    std::nth_element(values.begin(), values.begin() + qsizetype(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+// The server's next answer that starts with word: the flood's own answer may come between.
+QStringList AnswerOf(ChildProcess& server, const QString& word) {
+    for (;;) {
+        const QStringList answer = server.NextAnswer(kAnswerBoundMs);
+        if (answer.isEmpty() || answer.value(0) == word)
+            return answer;
+    }
+}
+
+} // namespace
+
+ClientFigures::ClientFigures(const Suite::Options& options, ResultTable& table)
+    : options_(options)
+    , table_(table) {}
+
+QString ClientFigures::Program(const QString& name) const {
+    return options_.binDir + u'/' + name;
+}
+
+void ClientFigures::Flood() {
+    const std::size_t bytes = (options_.small ? 1 : 48) * std::size_t(1024 * 1024);
+    const double bareSeconds = IntoBareReader(bytes);
+    const FloodRun run = IntoClient(bytes);
+    if (!run.complete || bareSeconds <= 0)
+        return;
+    const double megabytesPerSecond = double(bytes) / run.seconds / 1e6;
+    table_.Add(
+        {QStringLiteral("B12 client flood: a server sends %1 MiB of 80 B lines into the client's log")
+             .arg(bytes >> 20),
+         QStringLiteral("%1 MB/s into the log (%2); largest stall %3 ms (%4 ms running)")
+             .arg(megabytesPerSecond, 0, 'f', 0)
+             .arg(Seconds(run.seconds))
+             .arg(run.worstStallMs, 0, 'f', 1)
+             .arg(run.worstBusyStallMs, 0, 'f', 1),
+         QStringLiteral("bare epoll reader: %1 MB/s").arg(double(bytes) / bareSeconds / 1e6, 0, 'f', 0),
+         Times(run.seconds / bareSeconds) + QStringLiteral(" of bare"), QStringLiteral("within 2× of bare"),
+         Met(run.seconds <= kWithinBare * bareSeconds)});
+    const double worst =
+        run.floodEnterMs.empty() ? -1 : *std::max_element(run.floodEnterMs.begin(), run.floodEnterMs.end());
+    table_.Add(
+        {QStringLiteral("B13 Enter during B12's flood, until the line's first byte reaches the server"),
+         QStringLiteral("largest %1 ms, median %2 ms (%3 lines)")
+             .arg(worst, 0, 'f', 1)
+             .arg(Median(run.floodEnterMs), 0, 'f', 1)
+             .arg(run.floodEnterMs.size()),
+         QStringLiteral("Enter with no flood: %1 ms").arg(run.quietEnterMs, 0, 'f', 1), QStringLiteral("—"),
+         QStringLiteral("≤ 50 ms"), Met(worst >= 0 && worst <= kEnterTargetMs)});
+}
+
+bool ClientFigures::StartServer(ChildProcess& server, std::uint16_t& port) {
+    const QStringList answer = server.Start(Program(QStringLiteral("linechat_bare_reader")), {})
+                                   ? server.NextAnswer(kAnswerBoundMs)
+                                   : QStringList();
+    port = answer.value(1).toUShort();
+    if (port == 0)
+        table_.Fail(QStringLiteral("B12: the bare server did not start: %1").arg(server.EndText()));
+    return port != 0;
+}
+
+// The floor: a bare client reading the same flood from the same bare server.
+double ClientFigures::IntoBareReader(std::size_t bytes) {
+    ChildProcess server;
+    std::uint16_t port = 0;
+    if (!StartServer(server, port))
+        return -1;
+    ChildProcess reader;
+    reader.Start(
+        Program(QStringLiteral("linechat_loadgen")),
+        {QStringLiteral("--port"), QString::number(port), QStringLiteral("--clients"), QStringLiteral("1")});
+    const auto accepted = [&] {
+        server.Send(QStringLiteral("count"));
+        return server.NextAnswer(kAnswerBoundMs).value(2) == u"1";
+    };
+    if (reader.NextAnswer(kBoundMs).value(0) != QStringLiteral("ready") ||
+        !WaitUntil(accepted, kAnswerBoundMs)) {
+        table_.Fail(QStringLiteral("B12: the bare reader did not connect"));
+        return -1;
+    }
+    server.Send(QStringLiteral("flood %1 %2").arg(bytes).arg(kLineBytes));
+    reader.Send(QStringLiteral("expect %1").arg(bytes));
+    const std::int64_t start = AnswerOf(server, QStringLiteral("flooding")).value(1).toLongLong();
+    const QStringList done = reader.NextAnswer(kBoundMs);
+    if (done.value(0) != QStringLiteral("received") || done.value(3).toULongLong() != bytes) {
+        table_.Fail(QStringLiteral("B12 bare: %1").arg(done.join(u' ')));
+        return -1;
+    }
+    return (done.value(4).toLongLong() - start) / 1e9;
+}
+
+ClientFigures::FloodRun ClientFigures::IntoClient(std::size_t bytes) {
+    FloodRun run;
+    ChildProcess server;
+    std::uint16_t port = 0;
+    if (!StartServer(server, port))
+        return run;
+    ClientRig rig;
+    // The log box keeps a bounded amount of text (UTF-16); the figure needs room for all of it.
+    rig.Form().Memo1->SetMaxBytes(std::max<qint64>(platform::LogLines::kDefaultMaxBytes, qint64(bytes) * 4));
+    if (!rig.Connect(port, kAnswerBoundMs)) {
+        table_.Fail(QStringLiteral("B12: the client did not connect"));
+        return run;
+    }
+    run.quietEnterMs = EnterMs(rig, server, 0);
+    server.Send(QStringLiteral("flood %1 %2").arg(bytes).arg(kLineBytes));
+    const std::int64_t start = AnswerOf(server, QStringLiteral("flooding")).value(1).toLongLong();
+    LatenessProbe stalls;
+    stalls.Start();
+    std::int64_t nextEnter = start + std::int64_t(kEnterEveryMs) * 1000000;
+    const bool complete = WaitUntil(
+        [&] {
+            if (NowNs() >= nextEnter) {
+                stalls.Stop(); // the presses wait for their answers inside the loop
+                run.floodEnterMs.push_back(EnterMs(rig, server, int(run.floodEnterMs.size()) + 1));
+                stalls.Restart();
+                nextEnter = NowNs() + std::int64_t(kEnterEveryMs) * 1000000;
+            }
+            return rig.ShowsAll(bytes);
+        },
+        kBoundMs);
+    run.seconds = (NowNs() - start) / 1e9;
+    stalls.Stop();
+    run.worstStallMs = stalls.WorstMs();
+    run.worstBusyStallMs = stalls.WorstBusyMs();
+    Tally expected;
+    expected.Add(Payload::Lines(0, bytes, kLineBytes));
+    table_.CountByteCheck();
+    run.complete = complete && rig.LoggedTally() == expected;
+    if (!run.complete)
+        table_.Fail(QStringLiteral("B12: the client's log did not show every byte of the flood"));
+    return run;
+}
+
+double ClientFigures::EnterMs(ClientRig& rig, ChildProcess& server, int index) {
+    server.Send(QStringLiteral("count"));
+    const qulonglong before = AnswerOf(server, QStringLiteral("count")).value(1).toULongLong();
+    server.Send(QStringLiteral("expect %1").arg(before + 1));
+    platform::TMemo& box = *rig.Form().Memo2;
+    box.moveCursor(QTextCursor::End);
+    box.insertPlainText(QStringLiteral("第 %1 行").arg(index));
+    const std::int64_t pressed = NowNs();
+    QCoreApplication::postEvent(
+        &box, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
+    QCoreApplication::postEvent(
+        &box, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
+    const QStringList done = AnswerOf(server, QStringLiteral("done"));
+    if (done.isEmpty())
+        return -1;
+    return (done.value(2).toLongLong() - pressed) / 1e6;
+}
+
+} // namespace bench
