@@ -7,6 +7,7 @@
 #include "FigureText.h"
 #include "LatenessProbe.h"
 #include "LogLines.h"
+#include "Median.h"
 #include "Payload.h"
 #include "ResultTable.h"
 #include "TLogBox.h"
@@ -28,13 +29,6 @@ constexpr std::size_t kLineBytes = 80;
 constexpr int kEnterEveryMs = 100;
 constexpr double kEnterTargetMs = 50;
 constexpr double kWithinBare = 2;
-
-double Median(std::vector<double> values) {
-    if (values.empty())
-        return -1;
-    std::nth_element(values.begin(), values.begin() + qsizetype(values.size() / 2), values.end());
-    return values[values.size() / 2];
-}
 
 // The server's next answer that starts with word: the flood's own answer may come between.
 QStringList AnswerOf(ChildProcess& server, const QString& word) {

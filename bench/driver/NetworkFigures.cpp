@@ -7,6 +7,7 @@
 #include "FigureText.h"
 #include "FreePort.h"
 #include "LoopbackConnect.h"
+#include "Median.h"
 #include "PacketSenderServer.h"
 #include "ProcessCpu.h"
 #include "ProcessMemory.h"
@@ -48,13 +49,6 @@ QByteArray ChatLine(int index) {
     QByteArray line = "chat line " + QByteArray::number(index).rightJustified(4, '0') + ' ';
     line = line.leftJustified(qsizetype(kChatLineBytes) - 1, '.');
     return line + '\n';
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty())
-        return 0;
-    std::nth_element(values.begin(), values.begin() + qsizetype(values.size() / 2), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

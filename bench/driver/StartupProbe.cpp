@@ -1,5 +1,7 @@
 #include "StartupProbe.h"
 
+#include "Median.h"
+
 #include <QProcess>
 #include <algorithm>
 #include <functional>
@@ -9,11 +11,6 @@ namespace bench {
 namespace {
 
 constexpr int kRunTimeoutMs = 30000;
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 } // namespace
 

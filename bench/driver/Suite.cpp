@@ -9,6 +9,7 @@
 #include "FreePort.h"
 #include "GeneratorCrowd.h"
 #include "LatenessProbe.h"
+#include "Median.h"
 #include "NetworkFigures.h"
 #include "PlainAppend.h"
 #include "ProcessCpu.h"
@@ -94,13 +95,6 @@ Tally FanInTally(int clients, int lines, int size) {
 QString SizeText(std::size_t bytes) {
     return bytes >= 1024 * 1024 ? QStringLiteral("%1 MiB").arg(bytes >> 20)
                                 : QStringLiteral("%1 KiB").arg(bytes >> 10);
-}
-
-double Median(std::vector<std::int64_t> values) {
-    if (values.empty())
-        return 0;
-    std::nth_element(values.begin(), values.begin() + qsizetype(values.size() / 2), values.end());
-    return double(values[values.size() / 2]);
 }
 
 } // namespace
