@@ -398,8 +398,9 @@ void Suite::ScaleAndBroadcast() {
         double(clients);
     const auto& costs = rig.AcceptCosts();
     const std::size_t sample = std::max<std::size_t>(1, costs.size() / 100);
-    const double firstCost = Median({costs.begin(), costs.begin() + qsizetype(sample)});
-    const double lastCost = Median({costs.end() - qsizetype(sample), costs.end()});
+    const double firstCost =
+        Median(std::vector<std::int64_t>(costs.begin(), costs.begin() + qsizetype(sample)));
+    const double lastCost = Median(std::vector<std::int64_t>(costs.end() - qsizetype(sample), costs.end()));
     NcatBroker(clients);
     unsigned bareQueue = 0;
     const double bareRate = BareAcceptRate(clients, bareQueue);
