@@ -43,9 +43,17 @@ AttentionRequest::AttentionRequest(QWidget& window, Alert alert)
 }
 
 void AttentionRequest::Ask() {
-    // A window of the program is active (the main window or one of its dialogs): the user is here.
-    if (pending_ || QApplication::activeWindow() != nullptr)
+    if (pending_)
         return;
+    // A window of the program is active (the main window or one of its dialogs): the user is here.
+    if (QApplication::activeWindow() != nullptr) {
+        arrivedWhileHere_.start();
+        return;
+    }
+    Request();
+}
+
+void AttentionRequest::Request() {
     pending_ = true;
     alert_(window_);
 }
@@ -58,7 +66,18 @@ void AttentionRequest::DesktopAlert(QWidget& window) {
 bool AttentionRequest::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &window_ && event->type() == QEvent::WindowActivate)
         End();
+    else if (watched == &window_ && event->type() == QEvent::WindowDeactivate)
+        Left();
     return QObject::eventFilter(watched, event);
+}
+
+// The window lost the activation: to another program when none of ours has it now. A text that
+// came just before was shown while the user was already on the way out.
+void AttentionRequest::Left() {
+    const bool justArrived = arrivedWhileHere_.isValid() && !arrivedWhileHere_.hasExpired(kLeavingMs);
+    arrivedWhileHere_.invalidate();
+    if (justArrived && !pending_ && QApplication::activeWindow() == nullptr)
+        Request();
 }
 
 // The toolkit withdraws its own request when the window is activated; the hint is ours to clear.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <functional>
 
@@ -11,10 +12,15 @@ namespace platform {
 // the user is in another program: the window's taskbar entry flashes or marks itself (on X11 the
 // urgency hint and _NET_WM_STATE_DEMANDS_ATTENTION). No sound and no pop-up. One request at a
 // time: once asked, further arrivals add nothing until the user activates the window, which
-// ends the request.
+// ends the request. On X11 the toolkit keeps the program active for a moment after the user has
+// gone to another program (it waits for a focus that may come straight back); text that arrived
+// in that moment asks as the program learns the user has gone.
 class AttentionRequest : public QObject {
     Q_OBJECT
 public:
+    // Longer than the toolkit's wait for a focus that comes back (400 ms on X11).
+    static constexpr int kLeavingMs = 500;
+
     // How the request reaches the desktop; tests count the calls.
     using Alert = std::function<void(QWidget& window)>;
 
@@ -34,11 +40,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void Request();
     void End();
+    void Left();
 
     QWidget& window_;
     const Alert alert_;
     bool pending_ = false;
+    QElapsedTimer arrivedWhileHere_; // the last text that came while a window was active
 };
 
 } // namespace platform

@@ -34,7 +34,9 @@ private slots:
 };
 
 // Steps, one letter each: W the user activates the window, O another program's window, t one text
-// arrives, F a flood of texts arrives.
+// arrives, F a flood of texts arrives, z time passes, longer than the moment of leaving, L the
+// program learns that the user went to another program (the toolkit takes the activation from
+// every window of it at once, as it does a moment after the window manager gave it elsewhere).
 void tst_Attention::requestsAsTextsArrive_data() {
     QTest::addColumn<QString>("steps");
     QTest::addColumn<int>("alerts");
@@ -49,6 +51,9 @@ void tst_Attention::requestsAsTextsArrive_data() {
     QTest::newRow("text after coming back and leaving again") << "OtWOt" << 2 << true;
     QTest::newRow("text after coming back, still here") << "OtWt" << 1 << false;
     QTest::newRow("flood, back, flood elsewhere") << "OFWOF" << 2 << true;
+    // The toolkit's view of the activation trails the user's by a moment on X11.
+    QTest::newRow("text as the user leaves") << "WtL" << 1 << true;
+    QTest::newRow("text while here, then leaving later") << "WtzL" << 0 << false;
 }
 
 void tst_Attention::requestsAsTextsArrive() {
@@ -82,6 +87,13 @@ void tst_Attention::requestsAsTextsArrive() {
         case 'F':
             for (int i = 0; i < kFlood; ++i)
                 request->Ask();
+            break;
+        case 'L':
+            QApplication::setActiveWindow(nullptr);
+            QTRY_VERIFY(!window.isActiveWindow());
+            break;
+        case 'z':
+            QTest::qWait(platform::AttentionRequest::kLeavingMs + 100);
             break;
         }
     }
