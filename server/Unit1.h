@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReceivedText.h"
+
 #include <QHash>
 #include <QIcon>
 #include <QMainWindow>
@@ -94,6 +96,7 @@ private:
     void ShowCodeSet(platform::TCustomWinSocket* Socket);
 
     QIcon globe_;
+    common::ReceivedText received_;
     // Each client's own entry, so that a closing connection removes exactly its entry.
     QHash<platform::TCustomWinSocket*, QTreeWidgetItem*> clientEntries_;
 };
