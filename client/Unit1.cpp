@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "AttentionRequest.h"
 #include "ControlStyle.h"
 #include "HandlerGuard.h"
 #include "LineExchange.h"
@@ -66,6 +67,7 @@ TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent)
     , received_([this](platform::TCustomWinSocket*, const QString& text) {
         Memo1->AppendLine(text, platform::LogEntryFacts::Now()); // its tool tip tells when it came
+        attention_->Ask();
     }) {
     setWindowTitle(QStringLiteral("客户端应用程序"));
     setFont(FontOf(QStringLiteral("MS Sans Serif"), 8));
@@ -78,6 +80,7 @@ TForm1::TForm1(QWidget* parent)
     platform::SetBounds(StatusBar1, 0, 301, 616, 24);
     CreateSocket();
     BindCommands();
+    attention_ = new platform::AttentionRequest(*this);
     platform::MakeToolWindow(this, kClientArea + QSize(0, menuBar()->sizeHint().height()));
     FormCreate();
 }

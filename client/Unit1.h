@@ -12,6 +12,7 @@ class QFrame;
 class QMenu;
 
 namespace platform {
+class AttentionRequest;
 class TClientSocket;
 class TCustomWinSocket;
 class TLabel;
@@ -108,6 +109,8 @@ private:
     // What ends the attempt or connection under way, as far as told so far.
     ConnectionHints::Failure failure_;
     bool closedByUser_ = false;
+    // Text that arrives while the user is elsewhere asks the desktop for attention.
+    platform::AttentionRequest* attention_ = nullptr;
 };
 
 } // namespace client

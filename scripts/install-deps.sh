@@ -8,10 +8,11 @@ packages=(
     fonts-arphic-ukai fonts-arphic-uming fonts-dejavu-core
     xvfb xdotool x11-utils imagemagick xauth
     locales libc-l10n clang libclang-rt-14-dev clang-format
-    ncat socat telnet procps libx11-dev
+    ncat socat telnet procps iproute2 libx11-dev
     xclip python3 python3-xlib python3-pyatspi gir1.2-atspi-2.0 at-spi2-core dbus-daemon
     desktop-file-utils dpkg-dev
     openbox tint2 wmctrl lintian man-db
+    packetsender x11-xserver-utils
     libqt6svg6 qt6-translations-l10n appstream librsvg2-bin
 )
 

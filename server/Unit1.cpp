@@ -1,9 +1,12 @@
 #include "Unit1.h"
 
+#include "AttentionRequest.h"
 #include "ClientNames.h"
 #include "ControlStyle.h"
 #include "HandlerGuard.h"
+#include "HintOnDemand.h"
 #include "LineExchange.h"
+#include "ListeningHint.h"
 #include "LogEntryFacts.h"
 #include "OutgoingLine.h"
 #include "PortFromText.h"
@@ -59,6 +62,7 @@ TForm1::TForm1(QWidget* parent)
     , globe_(ServerIcons::Globe())
     , received_([this](TCustomWinSocket* Socket, const QString& text) {
         Memo1->AppendLine(kReceivedPrefix + text, ReceivedFacts(Socket));
+        attention_->Ask();
     }) {
     setWindowTitle(QStringLiteral("Server应用程序"));
     setFont(FontOf(QStringLiteral("MS Sans Serif"), 8));
@@ -70,8 +74,13 @@ TForm1::TForm1(QWidget* parent)
     CreateTextPanel(area);
     StatusBar1 = new platform::TStatusBar(area);
     SetBounds(StatusBar1, 0, 279, 532, 23);
+    // While listening, the tool tip tells what to tell the clients, as the network is now.
+    platform::HintOnDemand::Install(*StatusBar1, [this] {
+        return ServerSocket1->Active() ? ListeningHint::Of(ServerSocket1->LocalPort()) : QString();
+    });
     CreateSocket();
     BindCommands();
+    attention_ = new platform::AttentionRequest(*this);
     platform::MakeToolWindow(this, kClientArea + QSize(0, menuBar()->sizeHint().height()));
     FormCreate();
 }

@@ -14,6 +14,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace platform {
+class AttentionRequest;
 struct LogEntryFacts;
 class TCustomWinSocket;
 class TLogBox;
@@ -97,6 +98,8 @@ private:
 
     QIcon globe_;
     common::ReceivedText received_;
+    // Text that arrives while the user is elsewhere asks the desktop for attention.
+    platform::AttentionRequest* attention_ = nullptr;
     // Each client's own entry, so that a closing connection removes exactly its entry.
     QHash<platform::TCustomWinSocket*, QTreeWidgetItem*> clientEntries_;
 };

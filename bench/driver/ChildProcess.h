@@ -16,6 +16,10 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
+    // For the processes started after it; the default is this process's own.
+    void SetEnvironment(const QProcessEnvironment& environment) {
+        process_.setProcessEnvironment(environment);
+    }
     bool Start(const QString& program, const QStringList& arguments);
     void Send(const QString& command);
     // The words of the next answer line; empty when none came in time or the process ended.

@@ -5,7 +5,11 @@
 #include "Clock.h"
 #include "EventWait.h"
 #include "FigureText.h"
+#include "FreePort.h"
 #include "LoopbackConnect.h"
+#include "PacketSenderServer.h"
+#include "ProcessCpu.h"
+#include "ProcessMemory.h"
 #include "ResultTable.h"
 #include "ServerRig.h"
 #include "TCustomWinSocket.h"
@@ -309,70 +313,113 @@ bool NetworkFigures::RoomConnected(const QStringList& ready, int clients, const 
 }
 
 // B10: visits as scripts make them, a few at a time; the time from the first connect until the
-// last visitor has seen the server close its connection.
+// last visitor has seen the server close its connection. Beside it the bare acceptor, and
+// Packet Sender's TCP server as the tool a person would pick instead.
 void NetworkFigures::Visits() {
     const int visitors = options_.small ? 200 : 2000;
     const int atOnce = options_.small ? 10 : 50;
-    bool complete = false, bareComplete = false;
-    const double seconds = VisitsIntoServer(visitors, atOnce, complete);
-    const double bareSeconds = VisitsIntoBareAcceptor(visitors, atOnce, bareComplete);
-    if (!complete || !bareComplete)
-        return;
-    table_.Add({QStringLiteral("B10 visits: %1 peers, %2 at a time, each connects, sends one line and leaves")
-                    .arg(visitors)
-                    .arg(atOnce),
-                Seconds(seconds) + QStringLiteral(" (%1 visits/s); every line logged, every entry gone")
-                                       .arg(visitors / seconds, 0, 'f', 0),
-                QStringLiteral("bare epoll acceptor: ") + Seconds(bareSeconds),
-                Times(seconds / bareSeconds) + QStringLiteral(" of bare"),
-                QStringLiteral("within 2× of bare"), Met(seconds <= kWithinBare * bareSeconds)});
+    const VisitRun ours = VisitsIntoServer(visitors, atOnce);
+    const VisitRun bare = VisitsIntoBareAcceptor(visitors, atOnce);
+    if (ours.complete && bare.complete)
+        table_.Add(
+            {QStringLiteral("B10 visits: %1 peers, %2 at a time, each connects, sends one line and leaves")
+                 .arg(visitors)
+                 .arg(atOnce),
+             VisitText(ours, visitors) + QStringLiteral("; every line logged, every entry gone"),
+             QStringLiteral("bare epoll acceptor: ") + VisitText(bare, visitors),
+             Times(ours.seconds / bare.seconds) + QStringLiteral(" of bare"),
+             QStringLiteral("within 2× of bare"), Met(ours.seconds <= kWithinBare * bare.seconds)});
+    const VisitRun packetSender = VisitsIntoPacketSender(visitors, atOnce);
+    if (ours.complete && packetSender.complete)
+        table_.Add({QStringLiteral("B10 baseline: the same visits into Packet Sender's TCP server"),
+                    VisitText(packetSender, visitors) +
+                        QStringLiteral("; %1 MiB resident after").arg(packetSender.residentBytes >> 20),
+                    QStringLiteral("ours: ") + VisitText(ours, visitors),
+                    Times(packetSender.seconds / ours.seconds) + QStringLiteral(" slower than ours"),
+                    QStringLiteral("—"), QStringLiteral("—")});
 }
 
-double NetworkFigures::VisitsIntoServer(int visitors, int atOnce, bool& complete) {
-    ServerRig rig;
-    ChildProcess visits;
-    visits.Start(Program(QStringLiteral("linechat_visitors")),
-                 {QStringLiteral("--port"), QString::number(rig.Port()), QStringLiteral("--visitors"),
-                  QString::number(visitors), QStringLiteral("--at-once"), QString::number(atOnce),
-                  QStringLiteral("--line"), QString::number(kVisitLineBytes), QStringLiteral("--timeout-ms"),
-                  QString::number(kBoundMs)});
-    const QStringList done = visits.NextAnswer(kBoundMs + 5000);
-    Tally expected;
-    for (int visitor = 0; visitor < visitors; ++visitor)
-        expected.Add(Payload::Line(visitor, 0, kVisitLineBytes));
-    complete = done.value(0) == QStringLiteral("visited") && done.value(1).toInt() == visitors &&
-               WaitUntil([&] { return rig.Listed() == 0; }, kBoundMs);
-    if (complete) {
-        const ServerRig::Logged logged = rig.LoggedPayload();
-        complete = logged.tally == expected && logged.badLines == 0;
-    }
-    if (!complete)
-        table_.Fail(QStringLiteral("B10: %1; %2 still listed").arg(done.join(u' ')).arg(rig.Listed()));
-    return (done.value(4).toLongLong() - done.value(3).toLongLong()) / 1e9;
+QString NetworkFigures::VisitText(const VisitRun& run, int visitors) {
+    return Seconds(run.seconds) + QStringLiteral(" (%1 visits/s; %2 processor time)")
+                                      .arg(visitors / run.seconds, 0, 'f', 0)
+                                      .arg(Seconds(run.cpuSeconds));
 }
 
-double NetworkFigures::VisitsIntoBareAcceptor(int visitors, int atOnce, bool& complete) {
-    ChildProcess bare;
-    QStringList port;
-    if (!bare.Start(Program(QStringLiteral("linechat_bare_reader")), {}) ||
-        (port = bare.NextAnswer(5000)).size() < 2) {
-        table_.Fail(QStringLiteral("B10: the bare acceptor did not start"));
-        return 0;
-    }
+// The visitors' answer: "visited <left> <failed> <first connect ns> <last close ns> <how>".
+QStringList NetworkFigures::RunVisitors(const QString& port, int visitors, int atOnce) const {
     ChildProcess visits;
     visits.Start(Program(QStringLiteral("linechat_visitors")),
-                 {QStringLiteral("--port"), port[1], QStringLiteral("--visitors"), QString::number(visitors),
+                 {QStringLiteral("--port"), port, QStringLiteral("--visitors"), QString::number(visitors),
                   QStringLiteral("--at-once"), QString::number(atOnce), QStringLiteral("--line"),
                   QString::number(kVisitLineBytes), QStringLiteral("--timeout-ms"),
                   QString::number(kBoundMs)});
-    const QStringList done = visits.NextAnswer(kBoundMs + 5000);
+    return visits.NextAnswer(kBoundMs + 5000);
+}
+
+bool NetworkFigures::AllVisited(const QStringList& done, int visitors, VisitRun& run) {
+    run.seconds = (done.value(4).toLongLong() - done.value(3).toLongLong()) / 1e9;
+    return done.value(0) == QStringLiteral("visited") && done.value(1).toInt() == visitors;
+}
+
+// The server runs on this thread: its processor time is the thread's.
+NetworkFigures::VisitRun NetworkFigures::VisitsIntoServer(int visitors, int atOnce) {
+    ServerRig rig;
+    VisitRun run;
+    const std::int64_t cpuBefore = ThreadCpuNs();
+    const QStringList done = RunVisitors(QString::number(rig.Port()), visitors, atOnce);
+    run.cpuSeconds = double(ThreadCpuNs() - cpuBefore) / 1e9;
+    Tally expected;
+    for (int visitor = 0; visitor < visitors; ++visitor)
+        expected.Add(Payload::Line(visitor, 0, kVisitLineBytes));
+    run.complete = AllVisited(done, visitors, run) && WaitUntil([&] { return rig.Listed() == 0; }, kBoundMs);
+    if (run.complete) {
+        const ServerRig::Logged logged = rig.LoggedPayload();
+        run.complete = logged.tally == expected && logged.badLines == 0;
+    }
+    if (!run.complete)
+        table_.Fail(QStringLiteral("B10: %1; %2 still listed").arg(done.join(u' ')).arg(rig.Listed()));
+    return run;
+}
+
+NetworkFigures::VisitRun NetworkFigures::VisitsIntoBareAcceptor(int visitors, int atOnce) {
+    ChildProcess bare;
+    QStringList port;
+    VisitRun run;
+    if (!bare.Start(Program(QStringLiteral("linechat_bare_reader")), {}) ||
+        (port = bare.NextAnswer(5000)).size() < 2) {
+        table_.Fail(QStringLiteral("B10: the bare acceptor did not start"));
+        return run;
+    }
+    const std::int64_t cpuBefore = MainThreadCpuNs(bare.Pid());
+    const QStringList done = RunVisitors(port[1], visitors, atOnce);
+    run.cpuSeconds = double(MainThreadCpuNs(bare.Pid()) - cpuBefore) / 1e9;
     bare.Send(QStringLiteral("count"));
     const QStringList count = bare.NextAnswer(5000);
-    complete = done.value(0) == QStringLiteral("visited") && done.value(1).toInt() == visitors &&
-               count.value(1).toULongLong() == std::uint64_t(visitors) * kVisitLineBytes;
-    if (!complete)
+    run.complete = AllVisited(done, visitors, run) &&
+                   count.value(1).toULongLong() == std::uint64_t(visitors) * kVisitLineBytes;
+    if (!run.complete)
         table_.Fail(QStringLiteral("B10 bare: %1 / %2").arg(done.join(u' '), count.join(u' ')));
-    return (done.value(4).toLongLong() - done.value(3).toLongLong()) / 1e9;
+    return run;
+}
+
+// Its processor time is that of all its threads; what it logged is not read back.
+NetworkFigures::VisitRun NetworkFigures::VisitsIntoPacketSender(int visitors, int atOnce) {
+    PacketSenderServer server;
+    VisitRun run;
+    const std::uint16_t port = FreePort();
+    if (port == 0 || !server.Start(options_.display, port)) {
+        table_.Fail(QStringLiteral("B10 baseline: Packet Sender did not start: %1")
+                        .arg(port == 0 ? QStringLiteral("no free port") : server.Failure()));
+        return run;
+    }
+    const std::int64_t cpuBefore = ProcessCpuNs(server.Pid());
+    const QStringList done = RunVisitors(QString::number(port), visitors, atOnce);
+    run.cpuSeconds = double(ProcessCpuNs(server.Pid()) - cpuBefore) / 1e9;
+    run.residentBytes = ProcessMemory::Of(server.Pid()).residentBytes;
+    run.complete = AllVisited(done, visitors, run);
+    if (!run.complete)
+        table_.Fail(QStringLiteral("B10 baseline, Packet Sender: %1").arg(done.join(u' ')));
+    return run;
 }
 
 } // namespace bench

@@ -51,8 +51,18 @@ private:
     RoomRun RoomIntoBareAcceptor(int clients);
     QStringList RoomGeneratorArguments(std::uint16_t port, int clients) const;
     bool RoomConnected(const QStringList& ready, int clients, const QString& listener, RoomRun& run);
-    double VisitsIntoServer(int visitors, int atOnce, bool& complete);
-    double VisitsIntoBareAcceptor(int visitors, int atOnce, bool& complete);
+    struct VisitRun {
+        bool complete = false;
+        double seconds = 0;    // from the first connect until the last visitor saw the close
+        double cpuSeconds = 0; // the server's processor time meanwhile
+        qint64 residentBytes = 0;
+    };
+    static QString VisitText(const VisitRun& run, int visitors);
+    static bool AllVisited(const QStringList& done, int visitors, VisitRun& run);
+    QStringList RunVisitors(const QString& port, int visitors, int atOnce) const;
+    VisitRun VisitsIntoServer(int visitors, int atOnce);
+    VisitRun VisitsIntoBareAcceptor(int visitors, int atOnce);
+    VisitRun VisitsIntoPacketSender(int visitors, int atOnce);
     QString Program(const QString& name) const;
 
     Suite::Options options_;

@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "EventWait.h"
 #include "FigureText.h"
+#include "FreePort.h"
 #include "GeneratorCrowd.h"
 #include "LatenessProbe.h"
 #include "NetworkFigures.h"
@@ -99,20 +100,6 @@ double Median(std::vector<std::int64_t> values) {
         return 0;
     std::nth_element(values.begin(), values.begin() + qsizetype(values.size() / 2), values.end());
     return double(values[values.size() / 2]);
-}
-
-// A port on which nothing listens now: bound on loopback, then released.
-std::uint16_t FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                       getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return bound ? ntohs(address.sin_port) : 0;
 }
 
 } // namespace

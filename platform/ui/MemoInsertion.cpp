@@ -2,7 +2,7 @@
 
 #include "MemoPieces.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QPlainTextEdit>
 
 namespace platform {
@@ -82,11 +82,17 @@ void MemoInsertion::Finish() {
 }
 
 bool MemoInsertion::InsertSlice() {
-    QElapsedTimer slice;
-    slice.start();
-    while (InsertNextPiece())
-        if (next_ < text_.size() && slice.hasExpired(kSliceMs))
+    const QDeadlineTimer slice(kSliceMs);
+    while (next_ < text_.size()) {
+        // A piece's glyphs are measured before it goes in: its layout after the pass must find
+        // no glyph new to the process, or a thousand Chinese characters take one long pass.
+        const QStringView ahead = QStringView(text_).mid(next_, MemoPieces::kMaxPieceChars);
+        if (!warmer_.Measure(box_.document()->defaultFont(), ahead, slice))
             return false;
+        InsertNextPiece();
+        if (next_ < text_.size() && slice.hasExpired())
+            return false;
+    }
     TidyEnds();
     return true;
 }

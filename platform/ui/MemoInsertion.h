@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GlyphWarmer.h"
+
 #include <QObject>
 #include <QString>
 #include <QTextCursor>
@@ -13,8 +15,8 @@ namespace platform {
 // each long line in pieces (MemoPieces). A large text goes in over several passes of the event
 // loop, at most kSliceMs of work each, so that the window keeps painting and answering its
 // sockets while a megabyte goes in; the whole of it is one step to undo. After each pass the box
-// lays out the newest piece (its scroll bar measures the last rows), up to kMaxPieceChars glyphs
-// that may be new to the process: the slice leaves room for that.
+// lays out the piece at its caret and the newest piece (its scroll bar measures the last rows);
+// their glyphs were measured in the passes before (GlyphWarmer), so that layout loads none.
 class MemoInsertion : public QObject {
 public:
     static constexpr qint64 kSliceMs = 5;
@@ -28,7 +30,7 @@ public:
     bool Pending() const { return active_; }
 
 private:
-    // Puts pieces in for at most kSliceMs; true when all went in.
+    // Measures glyphs and puts pieces in for at most kSliceMs; true when all went in.
     bool InsertSlice();
     bool InsertNextPiece();
     void TidyEnds();
@@ -43,6 +45,7 @@ private:
     QTextCursor at_;
     QTextCursor start_; // where the text began; it stays before what goes in
     QTimer nextSlice_;
+    GlyphWarmer warmer_;
 };
 
 } // namespace platform

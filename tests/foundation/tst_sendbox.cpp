@@ -204,6 +204,20 @@ private slots:
         QCOMPARE(box->Text(), QStringLiteral("before ") + pasted);
     }
 
+    // Glyphs the process has never shown are measured over passes of the event loop before their
+    // text is laid out: the first showing of a few thousand Chinese characters used to be laid
+    // out within the pass that took the paste. No other test here shows these characters.
+    void newGlyphsGoInOverPasses() {
+        QString pasted(4000, u' ');
+        for (qsizetype i = 0; i < pasted.size(); ++i)
+            pasted[i] = QChar(char16_t(0x7000 + i));
+        auto box = ShownBox();
+        PasteInto(box.get(), pasted);
+        QVERIFY2(box->Inserting(), "all of it went in within the pass of the paste");
+        QTRY_VERIFY_WITH_TIMEOUT(!box->Inserting(), kPasteBoundMs);
+        QCOMPARE(box->Text(), pasted);
+    }
+
     // Random edits at random places, long lines among them, against a model of the text: after
     // each, the box holds the model's text in its blocks, and reads it back whole.
     void randomEditsKeepTheText_data() {
