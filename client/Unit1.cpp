@@ -8,6 +8,7 @@
 #include "OutgoingLine.h"
 #include "PeerAddressText.h"
 #include "PortFromText.h"
+#include "ShowMessage.h"
 #include "TClientSocket.h"
 #include "TLabel.h"
 #include "TLogBox.h"
@@ -38,6 +39,7 @@ const QString kTextConnected = QStringLiteral("和服务器已经建立连接！
 const QString kTextDisconnected = QStringLiteral("已断开和服务器的连接！");
 const QString kTextSendingOnEnter = QStringLiteral("正在向服务器发送数据！");
 const QString kTextSendingOnButton = QStringLiteral("正在向服务器发送信息！");
+const QString kTextPortOutOfRange = QStringLiteral("端口号必须在0到65535之间！");
 
 // Keys arrive as the toolkit's codes; for letters and digits these equal the virtual-key codes,
 // and Enter, the only key the handler acts on, is mapped to its code.
@@ -62,7 +64,11 @@ QString StatusTextOf(TForm1::TConnectionState state) {
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QMainWindow(parent) {
+    : QMainWindow(parent)
+    , received_([this](platform::TCustomWinSocket*, const QString& text) {
+        Memo1->AppendLine(text, platform::LogEntryFacts::Now()); // its tool tip tells when it came
+        attention_->Ask();
+    }) {
     setWindowTitle(QStringLiteral("客户端应用程序"));
     setFont(FontOf(QStringLiteral("MS Sans Serif"), 8));
     auto* area = new QWidget(this);
@@ -118,7 +124,7 @@ void TForm1::CreatePanels(QWidget* area) {
     platform::SetBounds(Panel1, 0, 37, 307, 264);
     Label2 = new platform::TLabel(QStringLiteral("接收到的信息："), Panel1);
     Label2->setFont(script);
-    Label2->SetBounds(3, 9, 76, 13);
+    platform::SetBounds(Label2, 3, 9, 76, 13);
     Memo1 = new platform::TLogBox(Panel1);
     Memo1->setFont(FontOf(QStringLiteral("宋体"), 10));
     platform::SetBounds(Memo1, 3, 24, 300, 238);
@@ -128,7 +134,7 @@ void TForm1::CreatePanels(QWidget* area) {
     platform::SetBounds(Panel2, 311, 37, 305, 264);
     Label1 = new platform::TLabel(QStringLiteral("发信息："), Panel2);
     Label1->setFont(script);
-    Label1->SetBounds(6, 9, 52, 13);
+    platform::SetBounds(Label1, 6, 9, 52, 13);
     Memo2 = new platform::TMemo(Panel2);
     platform::SetBounds(Memo2, 3, 24, 300, 238);
     Label1->setBuddy(Memo2);
@@ -177,6 +183,7 @@ void TForm1::ApplyState(TConnectionState state) {
     const QString hint = HintOf(state); // an ending is told by the state it ends
     state_ = state;
     const bool connected = state == TConnectionState::Connected;
+    ConnectedFlag = connected;
     SpeedButton1->setEnabled(!connected);
     SpeedButton2->setEnabled(connected);
     SpeedButton3->setEnabled(connected);
@@ -214,7 +221,6 @@ ConnectionHints::Ending TForm1::EndingNow() const {
 void TForm1::FormCreate() {
     Memo1->Clear();
     Memo2->clear();
-    ConnectedFlag = false;
     ApplyState(TConnectionState::Idle);
 }
 
@@ -233,8 +239,10 @@ bool TForm1::StartConnecting(const QString& hostText, const QString& portText) {
         return true;
     ClientSocket1->SetHost(hostText);
     const std::optional<int> port = platform::PortFromText(portText);
-    if (!port)
+    if (!port) {
+        platform::ShowMessage(kTextPortOutOfRange);
         return false;
+    }
     ClientSocket1->SetPort(*port);
     ClientSocket1->SetActive(true);
     return true;
@@ -245,19 +253,13 @@ void TForm1::ClientSocket1Connecting() {
 }
 
 void TForm1::ClientSocket1Connect() {
-    ConnectedFlag = true;
     ApplyState(TConnectionState::Connected);
 }
 
 void TForm1::ClientSocket1Read(platform::TCustomWinSocket* Socket) {
-    // Bytes that end inside a character decode to nothing yet: no empty line stands for them.
-    const QString text = common::ReadPendingText(Socket);
+    received_.Read(Socket);
     if (state_ == TConnectionState::Connected)
         StatusBar1->SetHint(HintOf(state_)); // the server's first text may have settled the code set
-    if (text.isEmpty())
-        return;
-    Memo1->AppendLine(text, platform::LogEntryFacts::Now()); // its tool tip tells when it came
-    attention_->Ask();
 }
 
 void TForm1::Memo2KeyDown(int Key) {
@@ -286,12 +288,7 @@ void TForm1::ClientSocket1Error(platform::TErrorEvent ErrorEvent, int& ErrorCode
 }
 
 void TForm1::ClientSocket1Disconnect() {
-    const QString cutShort = common::FinishReceivedText(ClientSocket1->Socket());
-    if (!cutShort.isEmpty()) {
-        Memo1->AppendLine(cutShort, platform::LogEntryFacts::Now());
-        attention_->Ask();
-    }
-    ConnectedFlag = false;
+    received_.Finish(ClientSocket1->Socket());
     ApplyState(TConnectionState::Disconnected);
     failure_ = {};
     closedByUser_ = false;

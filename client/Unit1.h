@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConnectionHints.h"
+#include "ReceivedText.h"
 #include "SocketTypes.h"
 
 #include <QMainWindow>
@@ -61,7 +62,8 @@ public:
     void Disconnect1Click();
     void SpeedButton4Click();
 
-    // Set while the connection is open; it gates sending on Enter.
+    // Set while the connection is open; it gates sending on Enter. ApplyState() alone writes it,
+    // with state_, so that the two never disagree.
     bool ConnectedFlag = false;
 
     QMenu* filesF1 = nullptr;
@@ -93,7 +95,7 @@ private:
     void CreatePanels(QWidget* area);
     void CreateSocket();
     void BindCommands();
-    // Shows a state in the commands and the status line.
+    // Enters a state: shows it in the commands and the status line, and sets ConnectedFlag.
     void ApplyState(TConnectionState state);
     // Sends one line and, unless the send ended the connection, shows statusText.
     void SendText(const QString& line, const QString& statusText);
@@ -102,6 +104,7 @@ private:
     // How the connection or attempt that has just ended ended.
     ConnectionHints::Ending EndingNow() const;
 
+    common::ReceivedText received_;
     TConnectionState state_ = TConnectionState::Idle;
     // What ends the attempt or connection under way, as far as told so far.
     ConnectionHints::Failure failure_;

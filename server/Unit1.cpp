@@ -11,6 +11,7 @@
 #include "OutgoingLine.h"
 #include "PortFromText.h"
 #include "ServerIcons.h"
+#include "ShowMessage.h"
 #include "TCustomWinSocket.h"
 #include "TLabel.h"
 #include "TLogBox.h"
@@ -52,12 +53,17 @@ const QString kTextReceived = QStringLiteral("接收到client的文本");
 const QString kTextDisconnected = QStringLiteral("一个client断开连接！");
 const QString kTextSent = QStringLiteral("向客户机发送信息");
 const QString kTextNoClient = QStringLiteral("没有客户机连接，信息未发送！");
+const QString kTextPortOutOfRange = QStringLiteral("端口号必须在0到65535之间！");
 
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent)
-    , globe_(ServerIcons::Globe()) {
+    , globe_(ServerIcons::Globe())
+    , received_([this](TCustomWinSocket* Socket, const QString& text) {
+        Memo1->AppendLine(kReceivedPrefix + text, ReceivedFacts(Socket));
+        attention_->Ask();
+    }) {
     setWindowTitle(QStringLiteral("Server应用程序"));
     setFont(FontOf(QStringLiteral("MS Sans Serif"), 8));
     auto* area = new QWidget(this);
@@ -80,7 +86,9 @@ TForm1::TForm1(QWidget* parent)
 }
 
 TForm1::~TForm1() {
-    // The handlers use members that are gone before the socket component, a child, is freed.
+    // Not for the handlers' sake: the component runs none while it closes, also when it is freed
+    // with the window. Closing first ends the clients' connections and frees the port as the
+    // window goes, before its widgets are torn down.
     ServerSocket1->SetActive(false);
 }
 
@@ -109,7 +117,7 @@ void TForm1::CreateClientPanel(QWidget* area) {
     Panel2 = NewRaisedPanel(area);
     SetBounds(Panel2, 0, 30, 220, 250);
     Label2 = NewLabel(QStringLiteral("登陆的计算机："), Panel2);
-    Label2->SetBounds(6, 6, 91, 11);
+    SetBounds(Label2, 6, 6, 91, 11);
     TreeView1 = new QTreeWidget(Panel2);
     TreeView1->setHeaderHidden(true);
     TreeView1->setIndentation(kTreeIndent);
@@ -126,12 +134,12 @@ void TForm1::CreateTextPanel(QWidget* area) {
     Panel3 = NewRaisedPanel(area);
     SetBounds(Panel3, 222, 30, 310, 250);
     Label1 = NewLabel(QStringLiteral("接收到的文本："), Panel3);
-    Label1->SetBounds(9, 6, 91, 13);
+    SetBounds(Label1, 9, 6, 91, 13);
     Memo1 = new platform::TLogBox(Panel3);
     SetBounds(Memo1, 6, 21, 300, 145);
     Label1->setBuddy(Memo1);
     Label3 = NewLabel(QStringLiteral("发送信息："), Panel3);
-    Label3->SetBounds(6, 171, 65, 14);
+    SetBounds(Label3, 6, 171, 65, 14);
     Memo2 = new platform::TMemo(Panel3);
     SetBounds(Memo2, 6, 186, 300, 64);
     Label3->setBuddy(Memo2);
@@ -187,8 +195,10 @@ void TForm1::N2Click() {
 
 bool TForm1::StartListening(const QString& portText) {
     const std::optional<int> port = platform::PortFromText(portText);
-    if (!port)
+    if (!port) {
+        platform::ShowMessage(kTextPortOutOfRange);
         return false;
+    }
     // The port the system chose for 0 is shown to the user; typed again it is the same port.
     if (!ServerSocket1->Active() || *port != ServerSocket1->LocalPort())
         ServerSocket1->SetPort(*port);
@@ -217,14 +227,10 @@ void TForm1::ServerSocket1Accept(TCustomWinSocket* Socket) {
 }
 
 void TForm1::ServerSocket1ClientRead(TCustomWinSocket* Socket) {
-    // Bytes that end inside a character decode to nothing yet: no empty entry stands for them.
-    const QString text = common::ReadPendingText(Socket);
+    const bool logged = received_.Read(Socket);
     ShowCodeSet(Socket); // the client's first text may have settled it
-    if (text.isEmpty())
-        return;
-    Memo1->AppendLine(kReceivedPrefix + text, ReceivedFacts(Socket));
-    attention_->Ask();
-    StatusBar1->SetSimpleText(kTextReceived);
+    if (logged)
+        StatusBar1->SetSimpleText(kTextReceived);
 }
 
 void TForm1::ShowCodeSet(TCustomWinSocket* Socket) {
@@ -237,11 +243,7 @@ void TForm1::ShowCodeSet(TCustomWinSocket* Socket) {
 }
 
 void TForm1::ServerSocket1ClientDisconnect(TCustomWinSocket* Socket) {
-    const QString cutShort = common::FinishReceivedText(Socket);
-    if (!cutShort.isEmpty()) {
-        Memo1->AppendLine(kReceivedPrefix + cutShort, ReceivedFacts(Socket));
-        attention_->Ask();
-    }
+    received_.Finish(Socket);
     StatusBar1->SetSimpleText(kTextDisconnected);
     delete clientEntries_.take(Socket); // removes it from the tree
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReceivedText.h"
+
 #include <QHash>
 #include <QIcon>
 #include <QMainWindow>
@@ -95,6 +97,7 @@ private:
     void ShowCodeSet(platform::TCustomWinSocket* Socket);
 
     QIcon globe_;
+    common::ReceivedText received_;
     // Text that arrives while the user is elsewhere asks the desktop for attention.
     platform::AttentionRequest* attention_ = nullptr;
     // Each client's own entry, so that a closing connection removes exactly its entry.

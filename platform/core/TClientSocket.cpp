@@ -237,6 +237,9 @@ void TClientSocket::SocketError(TCustomWinSocket& socket, TErrorEvent event, int
     // An attempt that fails, whatever the reason, gives way to the next address at once; only
     // the failure of the last attempt is told.
     if (event == eeConnect && stage_ == Stage::Connecting && &socket == socket_.get() && MoveOn()) {
+        // Handled: the next attempt is under way, and the failed one was closed quietly as it began.
+        // A zero code tells the failing socket to raise nothing, so that an address that was one
+        // of several shows the user no error.
         code = 0;
         return;
     }

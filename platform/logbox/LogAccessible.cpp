@@ -59,7 +59,7 @@ TLogBox* LogAccessible::Box() const {
 
 QString LogAccessible::text(QAccessible::Text t) const {
     if (t == QAccessible::Description) {
-        if (const QString facts = Box()->CaretDescription(); !facts.isEmpty())
+        if (const QString facts = Box()->caret_.Description(); !facts.isEmpty())
             return facts;
     }
     return QAccessibleWidget::text(t);
@@ -84,7 +84,7 @@ void LogAccessible::selection(int selectionIndex, int* startOffset, int* endOffs
     const TLogBox* box = Box();
     if (selectionIndex != 0 || !box->HasSelection())
         return;
-    const auto [from, to] = std::minmax(box->anchor_, box->cursor_);
+    const auto [from, to] = box->selection_.Range();
     *startOffset = int(box->lines_.OffsetOf(from));
     *endOffset = int(box->lines_.OffsetOf(to));
 }
@@ -99,7 +99,7 @@ void LogAccessible::addSelection(int startOffset, int endOffset) {
 
 void LogAccessible::removeSelection(int selectionIndex) {
     if (selectionIndex == 0)
-        Box()->SetSelection(Box()->anchor_, Box()->anchor_);
+        Box()->SetSelection(Box()->selection_.Anchor(), Box()->selection_.Anchor());
 }
 
 void LogAccessible::setSelection(int selectionIndex, int startOffset, int endOffset) {
@@ -110,7 +110,7 @@ void LogAccessible::setSelection(int selectionIndex, int startOffset, int endOff
 }
 
 int LogAccessible::cursorPosition() const {
-    return int(Box()->lines_.OffsetOf(Box()->Caret()));
+    return int(Box()->lines_.OffsetOf(Box()->caret_.Position()));
 }
 
 // The caret has no mark of its own on screen; it is where the next selection starts.

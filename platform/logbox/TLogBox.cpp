@@ -14,12 +14,6 @@
 #include <QScrollBar>
 #include <QToolTip>
 #include <algorithm>
-#include <climits>
-
-// How the scroll bar maps to the text: it counts scroll units (a short line is one unit, a long
-// one a unit per fixed number of characters), not wrapped rows, because knowing every line's
-// wrapped height would mean laying out all the kept text. Wheel, arrow keys and pages move by
-// wrapped rows; only the thumb's size and place are approximate when lines wrap.
 
 namespace platform {
 
@@ -56,8 +50,8 @@ void TLogBox::Clear() {
     announcer_.AnnounceClearing();
     lines_.Clear();
     KeepPlacesInRange();
-    caretPlaced_ = false;
-    following_ = true;
+    caret_.FollowNewest();
+    scroll_.FollowNewest();
     ScheduleRefresh();
 }
 
@@ -84,29 +78,23 @@ void TLogBox::SetMaxBytes(qint64 maxBytes) {
     ScheduleRefresh();
 }
 
-// The one place where what the box keeps of its lines (the top row in view, which the background
-// wrap also starts from, the selection and the caret) follows the lines that went: at once, after
+// Where what the box keeps of its lines (the top row in view, which the background wrap also
+// starts from, the selection and with it the caret) follows the lines that went: at once, after
 // the bound dropped lines or the box was cleared, before a frame, a slice of the wrap or a screen
-// reader reads it. A marker takes the id of the last line dropped, and clearing keeps no line, so
-// every id up to the first one kept named text that went: a place there moves to the text's start.
+// reader reads it.
 void TLogBox::KeepPlacesInRange() {
-    const LogPosition start = lines_.Start();
-    const auto kept = [&start](LogPosition place) { return place.line <= start.line ? start : place; };
-    anchor_ = kept(anchor_);
-    cursor_ = kept(cursor_);
-    if (top_.line <= start.line)
-        top_ = {start.line, start.offset};
+    selection_.KeepInRange(lines_.Start());
+    scroll_.KeepInRange();
     if (lines_.LineCount() == 0)
         wrapTimer_.stop();
 }
 
 bool TLogBox::IsFollowingNewest() const {
-    return following_;
+    return scroll_.IsFollowingNewest();
 }
 
 QString TLogBox::SelectedText() const {
-    const auto [from, to] = std::minmax(anchor_, cursor_);
-    return lines_.TextBetween(from, to);
+    return selection_.Text(lines_);
 }
 
 void TLogBox::SelectAll() {
@@ -134,17 +122,23 @@ void TLogBox::ScheduleRefresh() {
 void TLogBox::Refresh() {
     sinceRefresh_.restart();
     announcer_.Announce();
-    TellCaret(false);
-    top_ = following_ ? Bottom() : Clamped(top_);
+    caret_.Tell(false);
+    scroll_.Settle();
     SyncScrollBar();
     viewport()->update();
     // While entries keep coming a view that follows them moves on: a very long line in it is
     // wrapped on once it rests.
-    WrapRowsInView(std::exchange(appended_, false) && following_ ? kWrapRestMs : 0);
+    WrapRowsInView(std::exchange(appended_, false) && scroll_.IsFollowingNewest() ? kWrapRestMs : 0);
 }
 
 void TLogBox::ResetLayouts() {
     rows_.Reset(font(), viewport(), viewport()->width() - 2 * kMargin);
+}
+
+// The rows wrap anew at the new width or font, and the view settles on them at once.
+void TLogBox::Relayout() {
+    ResetLayouts();
+    Refresh();
 }
 
 void TLogBox::SyncScrollBar() {
@@ -155,38 +149,24 @@ void TLogBox::SyncScrollBar() {
         bar->setRange(0, 0);
         return;
     }
-    const LogRow bottom = Bottom();
-    bar->setRange(0, int(qMin<qint64>(INT_MAX, lines_.UnitIndex({bottom.line, bottom.start}))));
-    bar->setValue(int(qMin<qint64>(INT_MAX, lines_.UnitIndex({top_.line, top_.start}))));
+    bar->setRange(0, scroll_.BottomUnit());
+    bar->setValue(scroll_.TopUnit());
 }
 
 void TLogBox::ScrollBarMoved(int value) {
     if (syncingScrollBar_ || lines_.LineCount() == 0)
         return;
-    if (value >= verticalScrollBar()->maximum()) {
-        ScrollTo(Bottom());
-        return;
-    }
-    const qint64 line = lines_.LineOfUnit(value);
-    const qint64 unitsIn = value - lines_.UnitIndex({line, 0});
-    ScrollTo(rows_.RowAt(line, unitsIn * LogLines::kScrollUnitLength));
+    ScrollTo(value >= verticalScrollBar()->maximum() ? scroll_.Bottom() : scroll_.RowAtUnit(value));
 }
 
 void TLogBox::ScrollByRows(int rows) {
-    if (lines_.LineCount() == 0)
-        return;
-    LogRow row = Clamped(top_);
-    for (; rows > 0 && rows_.Next(row); --rows) {
-    }
-    for (; rows < 0 && rows_.Previous(row); ++rows) {
-    }
-    ScrollTo(row);
+    if (lines_.LineCount() > 0)
+        ScrollTo(scroll_.RowsAway(rows));
 }
 
-// A scroll that the user makes: reaching the bottom resumes following the newest line.
+// A scroll that the user makes.
 void TLogBox::ScrollTo(LogRow top) {
-    top_ = Clamped(top);
-    following_ = lines_.LineCount() == 0 || top_ == Bottom();
+    scroll_.ScrollTo(top);
     SyncScrollBar();
     viewport()->update();
     WrapRowsInView(0);
@@ -197,8 +177,8 @@ void TLogBox::ScrollTo(LogRow top) {
 void TLogBox::WrapRowsInView(int delayMs) {
     if (lines_.LineCount() == 0 || (wrapTimer_.isActive() && delayMs == 0))
         return;
-    const qint64 last = LastLineInView();
-    for (qint64 line = top_.line; line <= last; ++line) {
+    const qint64 last = scroll_.LastLineInView();
+    for (qint64 line = scroll_.Top().line; line <= last; ++line) {
         if (!rows_.IsWrapped(line)) {
             wrapTimer_.start(delayMs);
             return;
@@ -209,9 +189,9 @@ void TLogBox::WrapRowsInView(int delayMs) {
 void TLogBox::WrapInBackground() {
     QElapsedTimer slice;
     slice.start();
-    const qint64 last = LastLineInView();
+    const qint64 last = scroll_.LastLineInView();
     bool more = false;
-    for (qint64 line = top_.line; line <= last && !more; ++line) {
+    for (qint64 line = scroll_.Top().line; line <= last && !more; ++line) {
         while (!rows_.IsWrapped(line) && slice.elapsed() < kWrapSliceMs)
             rows_.WrapFurther(line);
         more = !rows_.IsWrapped(line);
@@ -223,57 +203,8 @@ void TLogBox::WrapInBackground() {
     ScheduleRefresh();
 }
 
-void TLogBox::VisitRowsInView(const RowVisitor& visit) {
-    if (lines_.LineCount() == 0)
-        return;
-    LogRow row = Clamped(top_);
-    for (qreal top = 0;;) {
-        const LogRows::Placed placed = rows_.Place(row.line, row.start);
-        if (!visit(placed, top))
-            return;
-        top += placed.Row().height();
-        if (top >= viewport()->height() || !rows_.Next(row))
-            return;
-    }
-}
-
-// The top row that shows the newest row at the bottom of the view: found by laying out rows
-// backwards from the end, so its cost is the rows in view, whatever the length of the text.
-LogRow TLogBox::Bottom() {
-    if (lines_.LineCount() == 0)
-        return {lines_.FirstLine(), 0};
-    LogRow row = rows_.Last();
-    LogRow best = row;
-    qreal used = 0;
-    do {
-        used += rows_.Place(row.line, row.start).Row().height();
-        if (used > viewport()->height())
-            break;
-        best = row;
-    } while (rows_.Previous(row));
-    return best;
-}
-
-LogRow TLogBox::Clamped(LogRow row) {
-    if (lines_.LineCount() == 0 || row.line < lines_.FirstLine())
-        return {lines_.FirstLine(), 0};
-    const LogRow bottom = Bottom();
-    if (row.line >= lines_.EndLine())
-        return bottom;
-    return qMin(rows_.RowAt(row.line, row.start), bottom);
-}
-
 int TLogBox::VisibleRows() const {
     return qMax(1, viewport()->height() / qMax(1, fontMetrics().lineSpacing()));
-}
-
-qint64 TLogBox::LastLineInView() {
-    qint64 last = top_.line;
-    VisitRowsInView([&last](const LogRows::Placed& placed, qreal) {
-        last = placed.chunk.line;
-        return true;
-    });
-    return last;
 }
 
 std::pair<qsizetype, qsizetype> TLogBox::RowAround(qsizetype offset) {
@@ -291,7 +222,7 @@ std::pair<qsizetype, qsizetype> TLogBox::RowAround(qsizetype offset) {
 QRectF TLogBox::CharacterRect(qsizetype offset) {
     const LogPosition position = lines_.PositionAt(offset);
     QRectF rect;
-    VisitRowsInView([&](const LogRows::Placed& placed, qreal top) {
+    scroll_.VisitRowsInView([&](const LogRows::Placed& placed, qreal top) {
         const QTextLine row = placed.Row();
         const qsizetype at = position.offset - placed.chunk.start;
         const qsizetype rowEnd = row.textStart() + row.textLength();
@@ -308,29 +239,10 @@ QRectF TLogBox::CharacterRect(qsizetype offset) {
     return rect;
 }
 
-LogPosition TLogBox::Caret() const {
-    if (lines_.LineCount() == 0)
-        return lines_.Start();
-    return caretPlaced_ ? lines_.Clamped(cursor_) : LogPosition{lines_.EndLine() - 1, 0};
-}
-
-QString TLogBox::CaretDescription() const {
-    return lines_.LineCount() == 0 ? QString() : lines_.FactsOf(Caret().line).Description();
-}
-
-// Told once a frame while the caret follows the newest line, at once when it was placed.
-void TLogBox::TellCaret(bool moved) {
-    if (!announcer_.Listening())
-        return;
-    if (moved)
-        announcer_.AnnounceCaret(lines_.OffsetOf(Caret()));
-    announcer_.AnnounceDescription(CaretDescription());
-}
-
 std::optional<TLogBox::RowInView> TLogBox::RowUnder(const QPoint& point) {
     std::optional<RowInView> found;
     const int width = viewport()->width();
-    VisitRowsInView([&](const LogRows::Placed& placed, qreal top) {
+    scroll_.VisitRowsInView([&](const LogRows::Placed& placed, qreal top) {
         const qreal bottom = top + placed.Row().height();
         if (point.y() >= top && point.y() < bottom)
             found = RowInView{placed.chunk.line, QRectF(0, top, width, bottom - top).toAlignedRect()};
@@ -365,16 +277,12 @@ QColor TLogBox::MarkColor() const {
 }
 
 QList<QTextLayout::FormatRange> TLogBox::SelectionIn(const LogChunk& chunk) const {
-    const auto [from, to] = std::minmax(anchor_, cursor_);
-    if (from == to || chunk.line < from.line || chunk.line > to.line)
-        return {};
-    const qsizetype selectedFrom = qMax(chunk.start, chunk.line == from.line ? from.offset : 0);
-    const qsizetype selectedTo = qMin(chunk.layoutEnd, chunk.line == to.line ? to.offset : chunk.layoutEnd);
-    if (selectedTo <= selectedFrom)
+    const auto selected = selection_.In(chunk);
+    if (!selected)
         return {};
     QTextLayout::FormatRange range;
-    range.start = int(selectedFrom - chunk.start);
-    range.length = int(selectedTo - selectedFrom);
+    range.start = int(selected->first);
+    range.length = int(selected->second - selected->first);
     range.format.setBackground(palette().brush(QPalette::Highlight));
     range.format.setForeground(palette().brush(QPalette::HighlightedText));
     return {range};
@@ -388,12 +296,16 @@ bool TLogBox::viewportEvent(QEvent* event) {
 }
 
 void TLogBox::paintEvent(QPaintEvent*) {
+    HandlerGuard::Run([this] { PaintRowsInView(); });
+}
+
+void TLogBox::PaintRowsInView() {
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::Text));
     const qreal width = viewport()->width();
     const LogSenders::Id marked = lines_.FindSender(markedSender_);
     const QColor markColor = MarkColor();
-    VisitRowsInView([&](const LogRows::Placed& placed, qreal top) {
+    scroll_.VisitRowsInView([&](const LogRows::Placed& placed, qreal top) {
         // Only this row of the piece: the piece's last laid-out row may belong to the next one.
         const QTextLine row = placed.Row();
         const QRectF band(0, top, width, row.height());
@@ -419,16 +331,13 @@ void TLogBox::DrawFocusFrame(QPainter& painter) const {
 
 void TLogBox::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    ResetLayouts();
-    Refresh();
+    HandlerGuard::Run([this] { Relayout(); });
 }
 
 void TLogBox::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
-        ResetLayouts();
-        Refresh();
-    }
+    if (event->type() == QEvent::FontChange)
+        HandlerGuard::Run([this] { Relayout(); });
 }
 
 void TLogBox::focusInEvent(QFocusEvent* event) {
@@ -450,7 +359,7 @@ void TLogBox::keyPressEvent(QKeyEvent* event) {
         else if (event->matches(QKeySequence::MoveToStartOfDocument))
             ScrollTo({lines_.FirstLine(), 0});
         else if (event->matches(QKeySequence::MoveToEndOfDocument))
-            ScrollTo(Bottom());
+            ScrollTo(scroll_.Bottom());
         else if (event->matches(QKeySequence::MoveToPreviousPage))
             ScrollByRows(-VisibleRows());
         else if (event->matches(QKeySequence::MoveToNextPage))
@@ -474,7 +383,7 @@ void TLogBox::wheelEvent(QWheelEvent* event) {
 
 LogPosition TLogBox::HitTest(const QPoint& point) {
     LogPosition hit = lines_.Start();
-    VisitRowsInView([&](const LogRows::Placed& placed, qreal top) {
+    scroll_.VisitRowsInView([&](const LogRows::Placed& placed, qreal top) {
         const QTextLine row = placed.Row();
         hit = {placed.chunk.line, placed.chunk.start + row.xToCursor(point.x() - kMargin)};
         return point.y() >= top + row.height();
@@ -492,15 +401,13 @@ void TLogBox::SelectTo(const QPoint& point) {
         ScrollByRows(1);
     const LogPosition hit = HitTest(QPoint(std::clamp(point.x(), area.left(), area.right()),
                                            std::clamp(point.y(), area.top(), area.bottom())));
-    SetSelection(anchor_, hit);
+    SetSelection(selection_.Anchor(), hit);
 }
 
 void TLogBox::SetSelection(LogPosition anchor, LogPosition cursor) {
-    anchor_ = anchor;
-    cursor_ = cursor;
-    // On the newest line the caret goes on following the newest entry.
-    caretPlaced_ = lines_.LineCount() > 0 && cursor.line < lines_.EndLine() - 1;
-    TellCaret(true);
+    selection_.Set(anchor, cursor);
+    caret_.FollowCursor();
+    caret_.Tell(true);
     viewport()->update();
 }
 
@@ -508,22 +415,23 @@ void TLogBox::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return QAbstractScrollArea::mousePressEvent(event);
     HandlerGuard::Run([this, event] {
-        selecting_ = true;
+        selection_.SetDragging(true);
+        const QPoint point = event->position().toPoint();
         if (!(event->modifiers() & Qt::ShiftModifier))
-            anchor_ = HitTest(event->position().toPoint());
-        SelectTo(event->position().toPoint());
+            selection_.Set(HitTest(point), selection_.Cursor());
+        SelectTo(point);
     });
 }
 
 void TLogBox::mouseMoveEvent(QMouseEvent* event) {
-    if (selecting_)
+    if (selection_.Dragging())
         HandlerGuard::Run([this, event] { SelectTo(event->position().toPoint()); });
 }
 
 void TLogBox::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !selecting_)
+    if (event->button() != Qt::LeftButton || !selection_.Dragging())
         return QAbstractScrollArea::mouseReleaseEvent(event);
-    selecting_ = false;
+    selection_.SetDragging(false);
     HandlerGuard::Run([this] {
         QClipboard* clipboard = QApplication::clipboard();
         if (HasSelection() && clipboard->supportsSelection())

@@ -1,15 +1,17 @@
 #pragma once
 
 #include "LogAnnouncer.h"
+#include "LogCaret.h"
 #include "LogEntryFacts.h"
 #include "LogLines.h"
 #include "LogRows.h"
+#include "LogScroll.h"
+#include "LogSelection.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
-#include <functional>
 #include <optional>
 #include <utility>
 
@@ -35,6 +37,12 @@ namespace platform {
 //
 // With the keyboard focus the box draws a frame in the highlight colour inside its edges, so that
 // the user sees where keys go.
+//
+// The box ties its parts together: the kept text (LogLines), its rows at the box's width
+// (LogRows), the rows in view (LogScroll), the selection (LogSelection), the screen reader's caret
+// (LogCaret) and what the screen reader is told (LogAnnouncer, LogAccessible). Itself it paints,
+// wraps long lines in view in the background, shows tool tips and turns input into scrolls and
+// selections.
 class TLogBox : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -66,7 +74,6 @@ public:
     // Tints the rows of every entry from this sender, also of those still to come; an empty sender
     // takes the mark away.
     void MarkSender(const QString& sender);
-    QString MarkedSender() const { return markedSender_; }
 
 protected:
     bool viewportEvent(QEvent* event) override;
@@ -85,9 +92,6 @@ protected:
 private:
     friend class LogAccessible;
 
-    // Called with each row in view and its top in the viewport, from the top down, until it
-    // returns false or the view is full.
-    using RowVisitor = std::function<bool(const LogRows::Placed& row, qreal top)>;
     // A row in view: its line and the band it fills across the viewport.
     struct RowInView {
         qint64 line = 0;
@@ -105,33 +109,24 @@ private:
     void ScheduleRefresh();
     void Refresh();
     void ResetLayouts();
+    void Relayout();
     void SyncScrollBar();
     void ScrollBarMoved(int value);
     void ScrollByRows(int rows);
     void ScrollTo(LogRow top);
     void WrapInBackground();
     void WrapRowsInView(int delayMs);
-
-    void VisitRowsInView(const RowVisitor& visit);
-    LogRow Bottom();
-    LogRow Clamped(LogRow row);
     int VisibleRows() const;
-    qint64 LastLineInView();
 
     // For a screen reader (LogAccessible), by character offsets into Text(): the display row
     // that holds an offset (its end takes in the line break at a line's end), and where a
     // character is in the viewport (empty when it is out of view).
     std::pair<qsizetype, qsizetype> RowAround(qsizetype offset);
     QRectF CharacterRect(qsizetype offset);
-    // Where a screen reader reads: the start of the newest line, or where a click, a selection or
-    // the screen reader itself put the caret on an older line. The box's description is the facts
-    // of the entry there.
-    LogPosition Caret() const;
-    QString CaretDescription() const;
-    void TellCaret(bool moved);
 
     std::optional<RowInView> RowUnder(const QPoint& point);
     void ShowEntryToolTip(const QHelpEvent& event);
+    void PaintRowsInView();
     QColor MarkColor() const;
     void DrawFocusFrame(QPainter& painter) const;
 
@@ -139,19 +134,16 @@ private:
     LogPosition HitTest(const QPoint& point);
     void SelectTo(const QPoint& point);
     void SetSelection(LogPosition anchor, LogPosition cursor);
-    bool HasSelection() const { return anchor_ != cursor_; }
+    bool HasSelection() const { return !selection_.IsEmpty(); }
 
     LogLines lines_;
     LogRows rows_{lines_};
     LogAnnouncer announcer_{this, lines_};
-    // top_, anchor_ and cursor_ name kept lines only: KeepPlacesInRange() moves them as lines go.
-    LogRow top_;
-    bool following_ = true;
+    // The places they keep name kept lines only: KeepPlacesInRange() moves them as lines go.
+    LogScroll scroll_{lines_, rows_, *viewport()};
+    LogSelection selection_;
+    LogCaret caret_{lines_, selection_, announcer_};
     bool appended_ = false; // since the last refresh
-    LogPosition anchor_;
-    LogPosition cursor_;
-    bool selecting_ = false;
-    bool caretPlaced_ = false; // on a line older than the newest, by the user or a screen reader
     QString markedSender_;
     bool syncingScrollBar_ = false;
     int wheelRemainder_ = 0;

@@ -9,16 +9,17 @@ TLabel::TLabel(const QString& caption, QWidget* parent)
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
-void TLabel::SetBounds(int left, int top, int width, int height) {
-    bounds_ = QRect(left, top, width, height);
+void TLabel::Place(const QRect& bounds) {
+    bounds_ = bounds;
     Fit();
 }
 
 void TLabel::changeEvent(QEvent* event) {
+    // The label measures its text anew for the new font first: fitted before, it kept the old size.
+    QLabel::changeEvent(event);
     // A label takes its font from its parent too, which may change after it was placed.
     if (event->type() == QEvent::FontChange && bounds_.isValid())
         Fit();
-    QLabel::changeEvent(event);
 }
 
 void TLabel::Fit() {

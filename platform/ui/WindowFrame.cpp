@@ -1,6 +1,7 @@
 #include "WindowFrame.h"
 
 #include "FrameHints.h"
+#include "TLabel.h"
 
 #include <QWidget>
 
@@ -27,7 +28,10 @@ void MakeOwnedToolWindow(QWidget* dialog, const QSize& clientSize) {
 }
 
 void SetBounds(QWidget* widget, int left, int top, int width, int height) {
-    widget->setGeometry(left, top, width, height);
+    if (auto* label = qobject_cast<TLabel*>(widget))
+        label->Place(QRect(left, top, width, height));
+    else
+        widget->setGeometry(left, top, width, height);
 }
 
 } // namespace platform

@@ -15,7 +15,8 @@ void MakeToolWindow(QWidget* window, const QSize& clientSize);
 // taskbar entry for it. Its frame is centred on the screen at every showing.
 void MakeOwnedToolWindow(QWidget* dialog, const QSize& clientSize);
 
-// Sets a child's place and size within its parent's client area.
+// Sets a child's place and size within its parent's client area. A label (TLabel) keeps them as
+// its place and grows from it where its font needs more room.
 void SetBounds(QWidget* widget, int left, int top, int width, int height);
 
 } // namespace platform

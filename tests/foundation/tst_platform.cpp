@@ -10,7 +10,10 @@
 #include "ShowMessage.h"
 #include "StrToInt.h"
 #include "TApplication.h"
+#include "TLabel.h"
+#include "WindowFrame.h"
 
+#include <QFontMetrics>
 #include <QTest>
 #include <stdexcept>
 
@@ -41,6 +44,8 @@ private slots:
     void burstOfReportsIsGatheredIntoOneBox();
     void gatheredFailuresStayBounded();
     void plainMessageBox();
+    void labelGrowsFromItsPlace_data();
+    void labelGrowsFromItsPlace();
 };
 
 void tst_Platform::initTestCase() {
@@ -254,6 +259,40 @@ void tst_Platform::plainMessageBox() {
     QCOMPARE(boxes.boxes.front().kind, ShownBox::Kind::Plain);
     QCOMPARE(boxes.boxes.front().caption, QStringLiteral("server"));
     QCOMPARE(boxes.boxes.front().text, QStringLiteral("请输入端口"));
+}
+
+void tst_Platform::labelGrowsFromItsPlace_data() {
+    QTest::addColumn<QRect>("bounds");
+    QTest::addColumn<int>("laterPointSize"); // the parent's font after the label was placed; 0: none
+    QTest::newRow("room enough") << QRect(4, 5, 300, 60) << 0;
+    QTest::newRow("too narrow and too low") << QRect(4, 5, 10, 4) << 0;
+    QTest::newRow("the font grows after placing") << QRect(4, 5, 300, 60) << 48;
+}
+
+// A label placed like any other control keeps its place, and grows right and down from it only as
+// far as its text needs: measured by the font's own metrics.
+void tst_Platform::labelGrowsFromItsPlace() {
+    QFETCH(QRect, bounds);
+    QFETCH(int, laterPointSize);
+    QWidget parent;
+    QFont font = parent.font();
+    font.setPointSize(9);
+    parent.setFont(font);
+    auto* label = new platform::TLabel(QStringLiteral("接收到的文本："), &parent);
+    platform::SetBounds(label, bounds.x(), bounds.y(), bounds.width(), bounds.height());
+    if (laterPointSize > 0) {
+        font.setPointSize(laterPointSize);
+        parent.setFont(font);
+    }
+
+    const QSize needed = QFontMetrics(label->font()).size(0, label->text());
+    QCOMPARE(label->pos(), bounds.topLeft());
+    QVERIFY2(label->width() >= qMax(bounds.width(), needed.width()),
+             qPrintable(QStringLiteral("width %1 for %2").arg(label->width()).arg(needed.width())));
+    QVERIFY2(label->height() >= qMax(bounds.height(), needed.height()),
+             qPrintable(QStringLiteral("height %1 for %2").arg(label->height()).arg(needed.height())));
+    if (QRect(QPoint(), bounds.size()).contains(QRect(QPoint(), needed)))
+        QCOMPARE(label->size(), bounds.size());
 }
 
 QTEST_MAIN(tst_Platform)

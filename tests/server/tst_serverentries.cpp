@@ -175,10 +175,10 @@ void tst_ServerEntries::markFollowsTheSelection() {
     // The marked rows' text stays as it was and reads as well on the mark.
     list->setCurrentItem(ListEntry(windows, "Client Socket1"));
     QCOMPARE(Probe::Marked(log, bands), (QList<bool>{true, false, true}));
-    QCOMPARE(Probe::MarkSpoils(log, bands).join(u'|'), QString());
+    QCOMPARE(Probe::MarkSpoils(log, SenderOf(1, first), bands).join(u'|'), QString());
     list->setCurrentItem(ListEntry(windows, "Client Socket2"));
     QCOMPARE(Probe::Marked(log, bands), (QList<bool>{false, true, false}));
-    QCOMPARE(Probe::MarkSpoils(log, bands).join(u'|'), QString());
+    QCOMPARE(Probe::MarkSpoils(log, SenderOf(2, second), bands).join(u'|'), QString());
 
     // "SendMeg" still goes to every client, and its entry is nobody's.
     windows.Form1.Memo2->setPlainText("to all");
@@ -194,7 +194,7 @@ void tst_ServerEntries::markFollowsTheSelection() {
     QTRY_COMPARE(log->Text().count(u'\n'), 5);
     withSent = Probe::Bands(log);
     QCOMPARE(Probe::Marked(log, withSent), (QList<bool>{false, true, false, false, true}));
-    QCOMPARE(Probe::MarkSpoils(log, withSent).join(u'|'), QString());
+    QCOMPARE(Probe::MarkSpoils(log, SenderOf(2, second), withSent).join(u'|'), QString());
 
     list->setCurrentItem(windows.Form1.RootNode);
     QCOMPARE(Probe::Marked(log, withSent), (QList<bool>{false, false, false, false, false}));

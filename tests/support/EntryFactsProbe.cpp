@@ -109,9 +109,9 @@ QList<bool> EntryFactsProbe::Marked(platform::TLogBox* log, const std::vector<Ba
     return marked;
 }
 
-QStringList EntryFactsProbe::MarkSpoils(platform::TLogBox* log, const std::vector<Band>& bands) {
+QStringList EntryFactsProbe::MarkSpoils(platform::TLogBox* log, const QString& sender,
+                                        const std::vector<Band>& bands) {
     const QImage marked = log->viewport()->grab().toImage();
-    const QString sender = log->MarkedSender();
     log->MarkSender({});
     const QImage plain = log->viewport()->grab().toImage();
     log->MarkSender(sender);

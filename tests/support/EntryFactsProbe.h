@@ -40,7 +40,10 @@ public:
     // a glyph pixel whose ink coverage the mark changed (the glyph is no longer drawn as it was),
     // or ink whose contrast with the mark's colour (as the Web's accessibility guidelines reckon
     // it) is under kReadableContrast. Empty when the marked text reads as it did.
-    static QStringList MarkSpoils(platform::TLogBox* log, const std::vector<Band>& bands);
+    // The mark, on the entries of `sender`, is taken away for a look at the plain rows and then
+    // given back.
+    static QStringList MarkSpoils(platform::TLogBox* log, const QString& sender,
+                                  const std::vector<Band>& bands);
 
     // The guidelines' enhanced level for body text.
     static constexpr double kReadableContrast = 7.0;
