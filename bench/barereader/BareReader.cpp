@@ -171,7 +171,7 @@ void BareReader::CheckBroadcast() {
 void BareReader::CheckExpected() {
     if (expected_ == 0 || bytes_ < expected_)
         return;
-    Answer("done " + std::to_string(bytes_) + " " + std::to_string(NowNs()));
+    Answer("done " + std::to_string(bytes_) + " " + std::to_string(testkit::NowNs()));
     expected_ = 0;
 }
 

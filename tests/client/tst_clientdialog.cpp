@@ -2,6 +2,7 @@
 // from the main window as the user opens it.
 #include "ClientWindows.h"
 
+#include "Loopback.h"
 #include "TApplication.h"
 #include "TLabel.h"
 #include "TSpeedButton.h"
@@ -150,7 +151,7 @@ private slots:
         ClientWindows client;
         const Showing result = RunWithDialog(client, [](client::TForm2& dialog) {
             dialog.Edit1->setText(QStringLiteral("127.0.0.1"));
-            dialog.Edit2->setText(QString::number(testsupport::UnusedPort()));
+            dialog.Edit2->setText(QString::number(testkit::FreePort()));
             for (QLineEdit* entry : {dialog.Edit1, dialog.Edit2}) {
                 QTest::keyClick(entry, Qt::Key_Return);
                 QTest::keyClick(entry, Qt::Key_Escape);

@@ -4,6 +4,7 @@
 // and (through the test's stand-in resolver and connect) names that do not resolve and networks
 // that cannot be reached. The status line keeps its own text throughout.
 #include "ClientWindows.h"
+#include "Loopback.h"
 #include "SystemSeams.h"
 
 #include "TApplication.h"
@@ -55,7 +56,7 @@ bool ResetArrived(int fd) {
 // tool tip names.
 QString BringAbout(Cause cause, ClientWindows& client, PosixListener& listener, FullListener& full,
                    PosixPeer& server) {
-    const QString unused = QString::number(testsupport::UnusedPort());
+    const QString unused = QString::number(testkit::FreePort());
     switch (cause) {
     case Cause::Refused:
         client.ConnectThroughDialog(QStringLiteral("127.0.0.1"), unused);

@@ -2,6 +2,7 @@
 // way between them, against real loopback peers.
 #include "ClientWindows.h"
 
+#include "Loopback.h"
 #include "TApplication.h"
 #include "TClientSocket.h"
 #include "TSpeedButton.h"
@@ -95,8 +96,7 @@ private slots:
         PosixPeer peer;
         switch (route) {
         case Route::Refused:
-            client.ConnectThroughDialog(QStringLiteral("127.0.0.1"),
-                                        QString::number(testsupport::UnusedPort()));
+            client.ConnectThroughDialog(QStringLiteral("127.0.0.1"), QString::number(testkit::FreePort()));
             break;
         case Route::UnknownHost:
             client.ConnectThroughDialog(QStringLiteral("no-such-host.invalid"), QStringLiteral("4000"));
@@ -155,7 +155,7 @@ private slots:
 
     void connectsAgainAfterEachEnding() {
         ClientWindows client;
-        client.ConnectThroughDialog(QStringLiteral("127.0.0.1"), QString::number(testsupport::UnusedPort()));
+        client.ConnectThroughDialog(QStringLiteral("127.0.0.1"), QString::number(testkit::FreePort()));
         QTRY_COMPARE(client.Form1.ConnectionState(), State::Disconnected);
 
         PosixListener listener;

@@ -2,6 +2,7 @@
 
 #include "FailureOf.h"
 #include "LineExchange.h"
+#include "Loopback.h"
 #include "PosixPeer.h"
 #include "SocketEvents.h"
 #include "TApplication.h"
@@ -32,18 +33,6 @@ enum class ServerEnd { Close, Reset };
 
 // A resolver with no name server in reach may take its full time-outs to give up.
 constexpr int kLookupMs = 30000;
-
-// Starts a connection to port that the listener's full queue leaves unanswered; returns its
-// descriptor, which the caller closes.
-int FillQueue(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    return fd;
-}
 
 } // namespace
 
@@ -169,7 +158,7 @@ void tst_ClientSocket::attemptThatFailsClosesTheSocket() {
     QFETCH(QString, host);
     QFETCH(QStringList, events);
     client_->SetHost(host);
-    client_->SetPort(testsupport::UnusedPort());
+    client_->SetPort(testkit::FreePort());
 
     client_->SetActive(true);
 
@@ -200,7 +189,7 @@ void tst_ClientSocket::failureNotSuppressedIsReported() {
     QFETCH(QString, report);
     suppress_ = false;
     client_->SetHost(host);
-    client_->SetPort(testsupport::UnusedPort());
+    client_->SetPort(testkit::FreePort());
 
     client_->SetActive(true);
 
@@ -281,7 +270,7 @@ void tst_ClientSocket::peerThatNeverAnswersTimesOut() {
     PosixListener listener(0);
     std::vector<int> queued;
     for (int i = 0; i < 4; ++i)
-        queued.push_back(FillQueue(listener.Port()));
+        queued.push_back(testkit::StartLoopbackConnect(listener.Port())); // left unanswered
     client_->ConnectTimeoutMs = 300;
     client_->SetHost(QStringLiteral("127.0.0.1"));
     client_->SetPort(listener.Port());

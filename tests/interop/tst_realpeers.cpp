@@ -15,6 +15,7 @@
 
 #include "ClientWindows.h"
 #include "Iconv.h"
+#include "Loopback.h"
 #include "PosixPeer.h"
 #include "RealPeer.h"
 #include "ServerWindows.h"
@@ -295,7 +296,7 @@ void tst_RealPeers::clientWithRealServer() {
     const testsupport::BoxRecorder& boxes = windows.boxes;
     QTemporaryFile fileOnDisk;
     QVERIFY(WriteFile(fileOnDisk, file));
-    const std::uint16_t port = testsupport::UnusedPort();
+    const std::uint16_t port = testkit::FreePort();
     RealPeer peer;
     QVERIFY2(peer.Start(program, Arguments(arguments, port, fileOnDisk.fileName())),
              qPrintable(program + QStringLiteral(" did not start; scripts/install-deps.sh installs it")));

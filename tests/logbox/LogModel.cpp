@@ -1,10 +1,10 @@
 #include "LogModel.h"
 
+#include "DroppedMarker.h"
+
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
-
-const QString LogModel::kMarker = QStringLiteral("（更早的信息已删除）");
 
 namespace {
 
@@ -49,9 +49,9 @@ QString LogModel::Follow(const QString& boxText) {
     // then the box is within its bound only if it dropped that line.
     const bool overBound = lines_.size() > 1 && Bytes(QList<Line>(lines_.begin(), lines_.end())) > maxBytes_;
     const bool unchanged = !dropped_ && box.size() == qsizetype(lines_.size()) && matchesNewest(box) &&
-                           !(overBound && box.front() == kMarker);
-    if (!unchanged && (box.isEmpty() || box.front() != kMarker || !matchesNewest(box.mid(1)) ||
-                       (box.size() == 1 && !lines_.empty())))
+                           !(overBound && box.front() == testkit::kDroppedMarker);
+    if (!unchanged && (box.isEmpty() || box.front() != testkit::kDroppedMarker ||
+                       !matchesNewest(box.mid(1)) || (box.size() == 1 && !lines_.empty())))
         return QStringLiteral(
                    "holds %1 lines from %2 to %3; of the %4 lines appended from %5 to %6 it should "
                    "hold the newest, behind the marker once any went")
@@ -112,7 +112,7 @@ void LogModel::PlacesFollowDrop() {
 QList<LogModel::Line> LogModel::Held() const {
     QList<Line> held;
     if (dropped_)
-        held.append({-1, kMarker, {}});
+        held.append({-1, testkit::kDroppedMarker, {}});
     held.append(QList<Line>(lines_.begin(), lines_.end()));
     return held;
 }

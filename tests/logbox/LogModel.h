@@ -15,7 +15,6 @@
 // the box kept the newest lines, stayed within the bound and dropped none that fitted.
 class LogModel {
 public:
-    static const QString kMarker;
     // What the bound counts, as its documentation states it: the text as UTF-16 with each line's
     // break, a fixed cost per line, and the words of each sender that a kept line names.
     static constexpr qint64 kLineBytes = 72;

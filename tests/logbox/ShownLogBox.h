@@ -54,6 +54,6 @@ struct ShownLogBox {
     bool ShowsText() { return InkLeft() >= 0; }
 
     platform::TLogBox box;
-    PaintCounter paints;
+    testkit::PaintCounter paints;
     bool ready = false;
 };

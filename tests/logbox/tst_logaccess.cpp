@@ -1,6 +1,7 @@
 // What a screen reader gets of the log box: a named, read-only text of many lines with the caret
 // on the newest line, places on screen, the selection; and the events that tell it how the text
 // changed, which, applied in order, must always rebuild the text the box holds.
+#include "DroppedMarker.h"
 #include "LogAnnouncer.h"
 #include "LogLines.h"
 #include "ShownLogBox.h"
@@ -18,7 +19,7 @@ using platform::LogLines;
 
 namespace {
 
-const QString kMarker = QStringLiteral("（更早的信息已删除）");
+using testkit::kDroppedMarker;
 
 // The text as a screen reader knows it: the events applied to a copy, in order.
 struct Listener {
@@ -314,13 +315,13 @@ void tst_LogAccess::eventsRebuildTheText_data() {
                        announce,         append({"line03", "line04", "line05"}),
                        announce,         append({"line06"}),
                        announce}
-        << QStringList{"line01\n", "line02\n", kMarker + u'\n', "line04\n", "line05\n", "line06\n"};
+        << QStringList{"line01\n", "line02\n", kDroppedMarker + u'\n', "line04\n", "line05\n", "line06\n"};
     QTest::newRow("the bound drops lines never told")
         << QList<Step>{bound(fourLines), append({"line01"}), announce, numbered(30), announce}
-        << QStringList{"line01\n", kMarker + u'\n', "line28\n", "line29\n"};
+        << QStringList{"line01\n", kDroppedMarker + u'\n', "line28\n", "line29\n"};
     QTest::newRow("the bound cuts an entry")
         << QList<Step>{bound(fourLines), append({"line01\nline02\nline03\nline04\nline05"}), announce}
-        << QStringList{kMarker + u'\n', "line04\nline05\n"};
+        << QStringList{kDroppedMarker + u'\n', "line04\nline05\n"};
     QTest::newRow("clearing removes everything")
         << QList<Step>{append({"a", "b"}), clear, announce, append({"c"}), announce}
         << QStringList{"a\n", "b\n", "c\n"};

@@ -1,6 +1,7 @@
 // What the log box keeps of an entry beside its text: whom it is from and when. Every row of the
 // entry tells them; the kept lines name their senders through a table whose words count toward the
 // log's bound and go with the last line that names them.
+#include "DroppedMarker.h"
 #include "EntryFactsProbe.h"
 #include "LogEntryFacts.h"
 #include "LogLines.h"
@@ -19,7 +20,7 @@ using Probe = testsupport::EntryFactsProbe;
 namespace {
 
 const qint64 kTime = QDateTime(QDate(2026, 12, 15), QTime(14, 3, 22)).toSecsSinceEpoch();
-const QString kMarker = QStringLiteral("（更早的信息已删除）");
+using testkit::kDroppedMarker;
 
 // What the bound costs for a line of this many characters, a sender of these words, the marker.
 constexpr qint64 LineBytes(qint64 size) {
@@ -28,7 +29,7 @@ constexpr qint64 LineBytes(qint64 size) {
 constexpr qint64 SenderBytes(qint64 size) {
     return size * 2 + LogSenders::kSenderBytes;
 }
-const qint64 kMarkerBytes = LineBytes(kMarker.size());
+const qint64 kMarkerBytes = LineBytes(kDroppedMarker.size());
 
 // An entry as appended: its text and whom it is from.
 struct Append {
@@ -85,12 +86,12 @@ void tst_LogFacts::keptLinesNameTheirSenders_data() {
     QTest::newRow("an entry cut by the bound keeps its sender")
         << kMarkerBytes + 2 * LineBytes(20) + SenderBytes(1)
         << QList<Append>{{longer[0] + '\n' + longer[1] + '\n' + longer[2], "S"}}
-        << QStringList{kMarker + "|", longer[1] + "|S", longer[2] + "|S"};
+        << QStringList{kDroppedMarker + "|", longer[1] + "|S", longer[2] + "|S"};
     // A dropped sender's place is taken by a new one; the lines still kept name theirs.
     QTest::newRow("places of dropped senders reused")
         << kMarkerBytes + 2 * (LineBytes(2) + SenderBytes(1))
         << QList<Append>{{"a1", "A"}, {"b1", "B"}, {"c1", "C"}, {"d1", "D"}, {"e1", "E"}}
-        << QStringList{kMarker + "|", "d1|D", "e1|E"};
+        << QStringList{kDroppedMarker + "|", "d1|D", "e1|E"};
     QTest::newRow("one sender's words kept once")
         << kMarkerBytes + 3 * LineBytes(2) + SenderBytes(1)
         << QList<Append>{{"a1", "A"}, {"a2", "A"}, {"a3", "A"}} << QStringList{"a1|A", "a2|A", "a3|A"};
@@ -103,7 +104,7 @@ void tst_LogFacts::keptLinesNameTheirSenders_data() {
     QTest::newRow("senders' words count toward the bound")
         << threeLinesTwoSenders
         << QList<Append>{{"ab1", name + "1"}, {"ab2", name + "2"}, {"ab3", name + "3"}}
-        << QStringList{kMarker + "|", "ab2|" + name + "2", "ab3|" + name + "3"};
+        << QStringList{kDroppedMarker + "|", "ab2|" + name + "2", "ab3|" + name + "3"};
 }
 
 void tst_LogFacts::keptLinesNameTheirSenders() {
@@ -121,7 +122,7 @@ void tst_LogFacts::keptLinesNameTheirSenders() {
         const LogEntryFacts facts = lines.FactsOf(id);
         found.append(lines.Line(id) + u'|' + facts.sender);
         named.insert(facts.sender);
-        QCOMPARE(facts.time, facts.sender.isEmpty() && lines.Line(id) == kMarker ? 0 : kTime);
+        QCOMPARE(facts.time, facts.sender.isEmpty() && lines.Line(id) == kDroppedMarker ? 0 : kTime);
     }
     QCOMPARE(found, kept);
     // A sender no kept line names is gone from the table.

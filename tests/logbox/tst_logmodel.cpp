@@ -18,6 +18,7 @@
 // Qt Test's five minutes a test function (QTEST_FUNCTION_TIMEOUT=3600000). A failure names its seed
 // and step and lists the steps before it; the same seed takes the same steps again (only where
 // timers fire in the event loop may differ). A step that hangs fails after a minute.
+#include "DroppedMarker.h"
 #include "LogAnnouncer.h"
 #include "LogModel.h"
 #include "ShownLogBox.h"
@@ -97,7 +98,7 @@ private:
         case 7:
             return Pairs();
         case 8:
-            return LogModel::kMarker;
+            return testkit::kDroppedMarker;
         case 9:
             return Pick(
                 {QStringLiteral("，你好。"), "...ok!", QStringLiteral("“引号”开头"), "?", " lead", "  "});

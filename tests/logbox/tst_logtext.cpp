@@ -1,5 +1,6 @@
 // The text the log box keeps: one line per append, line breaks inside a text, any character kept
 // literally, and the memory bound that drops the oldest lines behind one marker line.
+#include "DroppedMarker.h"
 #include "LogLines.h"
 #include "TApplication.h"
 #include "TLogBox.h"
@@ -11,7 +12,7 @@ using platform::TLogBox;
 
 namespace {
 
-const QString kMarker = QStringLiteral("（更早的信息已删除）");
+using testkit::kDroppedMarker;
 
 QString Repeated(QChar character, qsizetype count) {
     return QString(count, character);
@@ -62,8 +63,8 @@ void tst_LogText::appendedTextIsKeptExactly_data() {
         << QStringList{loneSurrogates, QString(QChar(0xFFFD))} << loneSurrogates + "\n" + QChar(0xFFFD) + "\n"
         << qint64(2);
     QTest::newRow("Chinese and the marker's own text")
-        << QStringList{QStringLiteral("收到信息：你好"), kMarker}
-        << QStringLiteral("收到信息：你好\n") + kMarker + "\n"
+        << QStringList{QStringLiteral("收到信息：你好"), kDroppedMarker}
+        << QStringLiteral("收到信息：你好\n") + kDroppedMarker + "\n"
         << qint64(2);
 }
 
@@ -116,7 +117,7 @@ void tst_LogText::boundDropsOldestLines_data() {
         return result;
     };
     auto kept = [&](int from, int to) { return lines(from, to).join(u'\n') + u'\n'; };
-    const QString marker = kMarker + u'\n';
+    const QString marker = kDroppedMarker + u'\n';
     const qint64 fiveLines = BytesOf(lines(1, 5)); // or the marker and three lines
     const QString giant = Repeated(u'x', 300);
 
@@ -126,7 +127,7 @@ void tst_LogText::boundDropsOldestLines_data() {
     QTest::newRow("one text with breaks")
         << fiveLines << QStringList{lines(1, 6).join(u'\n')} << marker + kept(4, 6);
     QTest::newRow("bound fits the marker and one line")
-        << BytesOf({kMarker, "line1"}) << lines(1, 4) << marker + kept(4, 4);
+        << BytesOf({kDroppedMarker, "line1"}) << lines(1, 4) << marker + kept(4, 4);
     QTest::newRow("newest line alone above the bound is kept whole")
         << fiveLines << QStringList{"line1", giant} << marker + giant + u'\n';
     QTest::newRow("only line above the bound: nothing older to drop")
@@ -160,11 +161,11 @@ void tst_LogText::defaultBoundIs64MiBOfText() {
     for (int i = 0; i < 32; ++i)
         box.AppendLine(Repeated(QChar(u'a' + i % 26), kLine));
     QCOMPARE(box.Length(), 32 * (kLine + 1));
-    QVERIFY(!box.Text().startsWith(kMarker));
+    QVERIFY(!box.Text().startsWith(kDroppedMarker));
 
     box.AppendLine("newest");
     const QString text = box.Text();
-    QVERIFY(text.startsWith(kMarker + u'\n' + Repeated(u'b', kLine) + u'\n'));
+    QVERIFY(text.startsWith(kDroppedMarker + u'\n' + Repeated(u'b', kLine) + u'\n'));
     QVERIFY(text.endsWith(Repeated(u'f', kLine) + "\nnewest\n"));
     QCOMPARE(box.LineCount(), 1 + 31 + 1);
 }
@@ -185,7 +186,7 @@ void tst_LogText::entriesKnowTheirFirstLine_data() {
     // The bound drops the entry's first line: what is left still continues an entry, below the
     // marker, which is the box's own line.
     QTest::newRow("entry cut by the bound")
-        << (qint64(kMarker.size() + 1) * 2 + LogLines::kLineBytes) + (7 * 2 + LogLines::kLineBytes)
+        << (qint64(kDroppedMarker.size() + 1) * 2 + LogLines::kLineBytes) + (7 * 2 + LogLines::kLineBytes)
         << QStringList{QStringLiteral("first\nsecond\n发送信息：")} << QList<bool>{true, false};
 }
 

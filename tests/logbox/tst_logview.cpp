@@ -1,6 +1,6 @@
 // The log box on screen: appends batched into one repaint, following the newest line unless the
 // user has scrolled up, very long lines without blanks, and selecting and copying.
-#include "PaintCounter.h"
+#include "DroppedMarker.h"
 #include "ShownLogBox.h"
 #include "TApplication.h"
 #include "TLogBox.h"
@@ -20,7 +20,7 @@ using platform::TLogBox;
 
 namespace {
 
-const QString kMarker = QStringLiteral("（更早的信息已删除）");
+using testkit::kDroppedMarker;
 
 } // namespace
 
@@ -49,7 +49,7 @@ void tst_LogView::appendsInOnePassRepaintOnce() {
     ShownLogBox shown;
     QVERIFY(shown.ready);
     QTRY_VERIFY(shown.paints.paints > 0); // the paint of showing the box passes first
-    PaintCounter counter(shown.box.viewport());
+    testkit::PaintCounter counter(shown.box.viewport());
     QSignalSpy ranges(shown.Bar(), &QScrollBar::rangeChanged);
 
     shown.AppendNumbered(10000);
@@ -142,7 +142,7 @@ void tst_LogView::scrolledUpViewSurvivesDroppedLines() {
     shown.AppendNumbered(1000, QStringLiteral("flood "));
     QTest::qWait(100);                 // the background wrap's slices and a frame run
     QCOMPARE(shown.Bar()->value(), 0); // the top is now the marker line
-    QVERIFY(shown.box.Text().startsWith(kMarker + u'\n'));
+    QVERIFY(shown.box.Text().startsWith(kDroppedMarker + u'\n'));
     QVERIFY(shown.box.Text().endsWith("flood 999\n"));
     QVERIFY(!shown.box.IsFollowingNewest());
     QVERIFY(shown.ShowsText());

@@ -1,6 +1,7 @@
 #include "ModalBoxImitation.h"
 
-#include "ProcessProbes.h"
+#include "LoadScale.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -35,6 +36,6 @@ void ModalBoxImitation::Present(const platform::ShownBox& box) {
     ++depth_;
     deepest = std::max(deepest, depth_);
     if (texts.size() == 1)
-        reliability::WaitUntil(until_, kLongestModalMs);
+        testkit::WaitUntil(until_, kLongestModalMs);
     --depth_;
 }

@@ -2,8 +2,9 @@
 // line and the log afterwards, and that a later connection still works.
 
 #include "ClientWindows.h"
+#include "LoadScale.h"
+#include "Loopback.h"
 #include "PeerFaults.h"
-#include "ProcessProbes.h"
 #include "TApplication.h"
 #include "TClientSocket.h"
 #include "TLogBox.h"
@@ -107,12 +108,12 @@ void tst_ClientWindowFaults::windowAfterFailedAttempt() {
     std::vector<int> queued;
     const QString host =
         fault == AttemptFault::UnknownHost ? QStringLiteral("nothing.invalid") : QStringLiteral("127.0.0.1");
-    std::uint16_t port = testsupport::UnusedPort();
+    std::uint16_t port = testkit::FreePort();
     if (fault == AttemptFault::NeverAnswers) {
         silent.emplace(0); // a queue of 0 holds one connection; the ones after it go unanswered
         port = silent->Port();
         for (int i = 0; i < 3; ++i)
-            queued.push_back(reliability::StartConnect(port));
+            queued.push_back(testkit::StartLoopbackConnect(port));
     }
     client.ConnectThroughDialog(host, QString::number(port));
 

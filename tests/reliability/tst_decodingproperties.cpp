@@ -6,7 +6,7 @@
 // Under LINECHAT_RELIABILITY_SCALE below 1 (the sanitized run) the characters are sampled.
 
 #include "CLibraryText.h"
-#include "ProcessProbes.h"
+#include "LoadScale.h"
 #include "StreamDecoder.h"
 #include "TextProperties.h"
 #include "WireText.h"

@@ -4,8 +4,8 @@
 #include "BoxRecorder.h"
 #include "CLibraryText.h"
 #include "ClientWindows.h"
+#include "LoadScale.h"
 #include "PosixPeer.h"
-#include "ProcessProbes.h"
 #include "ServerWindows.h"
 #include "TApplication.h"
 #include "TClientSocket.h"
@@ -13,6 +13,7 @@
 #include "TLogBox.h"
 #include "TServerSocket.h"
 #include "TStatusBar.h"
+#include "WaitUntil.h"
 #include "WireText.h"
 
 #include <QLabel>
@@ -234,7 +235,7 @@ void tst_HostileText::textWithoutLineBreakArrivesWhole() {
     std::thread clientSide(
         [&] { ::send(programs.peerOfClient.Handle(), text.constData(), size_t(size), 0); });
     // Length() is cheap, Text() is not: wait on the first, then check the text once.
-    const bool arrived = reliability::WaitUntil(
+    const bool arrived = testkit::WaitUntil(
         [&] {
             return programs.server.Form1.Memo1->Length() >= size &&
                    programs.client.Form1.Memo1->Length() >= size;

@@ -4,11 +4,14 @@
 // with qInfo.
 
 #include "DescriptorLimit.h"
+#include "DroppedMarker.h"
 #include "FairnessLedger.h"
 #include "LatenessProbe.h"
+#include "LoadScale.h"
+#include "Loopback.h"
 #include "ModalBoxImitation.h"
 #include "PatternReader.h"
-#include "ProcessProbes.h"
+#include "ProcessFacts.h"
 #include "ServerWindows.h"
 #include "TApplication.h"
 #include "TCustomWinSocket.h"
@@ -17,6 +20,7 @@
 #include "TServerSocket.h"
 #include "TSpeedButton.h"
 #include "TStatusBar.h"
+#include "WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -31,7 +35,7 @@
 #include <unistd.h>
 #include <vector>
 
-using reliability::WaitUntil;
+using testkit::WaitUntil;
 using testsupport::PosixPeer;
 using testsupport::ServerWindows;
 
@@ -125,7 +129,7 @@ void tst_ServerWindowLoad::roomOfClientsConnectingAtOnceIsListedAndReached() {
             ::close(fd);
     });
     for (int i = 0; i < clients; ++i)
-        room.push_back(reliability::StartConnect(port)); // none waits for the one before it
+        room.push_back(testkit::StartLoopbackConnect(port)); // none waits for the one before it
     QVERIFY(std::none_of(room.begin(), room.end(), [](int fd) { return fd < 0; }));
     QVERIFY(WaitUntil([&] { return windows.Form1.RootNode->childCount() == clients; }, kLongWaitMs));
 
@@ -174,7 +178,7 @@ void tst_ServerWindowLoad::clientThatNeverReadsIsDroppedOthersGetEverything() {
     constexpr int kLineBytes = 4096;
     constexpr int kSends = 5120;
     QString line(kLineBytes, Qt::Uninitialized);
-    const qint64 baseline = reliability::ResidentBytes();
+    const qint64 baseline = testkit::ResidentBytes();
     qint64 peak = baseline;
     for (int i = 0; i < kSends; ++i) {
         for (int j = 0; j < kLineBytes; ++j)
@@ -182,7 +186,7 @@ void tst_ServerWindowLoad::clientThatNeverReadsIsDroppedOthersGetEverything() {
         windows.Form1.Memo2->setPlainText(line);
         windows.Form1.SpeedButton1->click();
         QCoreApplication::processEvents();
-        peak = std::max(peak, reliability::ResidentBytes());
+        peak = std::max(peak, testkit::ResidentBytes());
     }
     const qint64 total = qint64(kSends) * kLineBytes;
     QVERIFY(
@@ -246,7 +250,7 @@ void tst_ServerWindowLoad::floodPastTheLogBoundBesideChat() {
         else
             ledger.Served(socket, connections[0]->BytesReceived());
     };
-    bench::LatenessProbe lateness;
+    testkit::LatenessProbe lateness;
     lateness.Start();
     QElapsedTimer clock;
     clock.start();
@@ -311,7 +315,7 @@ void tst_ServerWindowLoad::floodPastTheLogBoundBesideChat() {
         QCOMPARE(seen[i], int(chatLines) - int(seen.size()) + int(i)); // in order, none missing
     QVERIFY(qint64(log.size()) * 2 <= qint64(64) * 1024 * 1024);
     if (floodBytes * 2 > qint64(64) * 1024 * 1024)
-        QVERIFY(log.startsWith(QStringLiteral("（更早的信息已删除）\n")));
+        QVERIFY(log.startsWith(testkit::kDroppedMarker + u'\n'));
 }
 
 QTEST_MAIN(tst_ServerWindowLoad)

@@ -4,9 +4,10 @@
 #include "BoxRecorder.h"
 #include "ESocketError.h"
 #include "LineExchange.h"
+#include "LoadScale.h"
+#include "Loopback.h"
 #include "PeerFaults.h"
 #include "PosixPeer.h"
-#include "ProcessProbes.h"
 #include "SocketEvents.h"
 #include "TApplication.h"
 #include "TClientSocket.h"
@@ -176,13 +177,13 @@ void tst_SocketFaults::clientAttemptEndsDisconnected() {
     testsupport::BoxRecorder boxes;
     std::optional<PosixListener> silent;
     std::vector<int> queued;
-    std::uint16_t port = testsupport::UnusedPort();
+    std::uint16_t port = testkit::FreePort();
     if (backlogFilled >= 0) {
         // A queue of 0 holds one connection; the ones after it go unanswered.
         silent.emplace(backlogFilled);
         port = silent->Port();
         for (int i = 0; i < 3; ++i)
-            queued.push_back(reliability::StartConnect(port));
+            queued.push_back(testkit::StartLoopbackConnect(port));
     }
     platform::TClientSocket client;
     client.ConnectTimeoutMs = 500;

@@ -5,16 +5,20 @@
 #include "BoxRecorder.h"
 #include "FairnessLedger.h"
 #include "HandlerGuard.h"
+#include "LatenessProbe.h"
 #include "LineExchange.h"
+#include "LoadScale.h"
+#include "Loopback.h"
 #include "ModalBoxImitation.h"
 #include "PatternReader.h"
 #include "PosixPeer.h"
-#include "ProcessProbes.h"
+#include "ProcessFacts.h"
 #include "SocketEvents.h"
 #include "SocketPoller.h"
 #include "TApplication.h"
 #include "TCustomWinSocket.h"
 #include "TServerSocket.h"
+#include "WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -32,7 +36,7 @@
 #include <vector>
 
 using reliability::Scale;
-using reliability::WaitUntil;
+using testkit::WaitUntil;
 using testsupport::PosixPeer;
 using testsupport::SocketEvents;
 
@@ -111,24 +115,24 @@ void tst_SocketLoad::exhaustedListenerRestsAndResumes() {
 
     // Leave the child eight descriptors beyond those it has open.
     const pid_t pid = pid_t(child.processId());
-    const rlimit low{rlim_t(reliability::OpenDescriptors(pid) + 8), 20000};
+    const rlimit low{rlim_t(testkit::OpenDescriptors(pid) + 8), 20000};
     QCOMPARE(prlimit(pid, RLIMIT_NOFILE, &low, nullptr), 0);
 
     const int attempts = Scaled(1000);
     std::vector<int> peers;
     for (int i = 0; i < attempts; ++i)
-        peers.push_back(reliability::StartConnect(port));
+        peers.push_back(testkit::StartLoopbackConnect(port));
     QVERIFY(WaitUntil([&] { return accepted >= 5; }, 10000));
-    const qint64 processorBefore = reliability::ProcessorMs(pid);
+    const qint64 processorBefore = testkit::ProcessorMs(pid);
     QTest::qWait(2000); // proves that the child stays quiet while out of descriptors
-    const qint64 processorSpent = reliability::ProcessorMs(pid) - processorBefore;
+    const qint64 processorSpent = testkit::ProcessorMs(pid) - processorBefore;
     const int acceptedWhileFull = accepted;
     qInfo("%d attempts; %d accepted before the descriptors ran out; %lld ms of processor time in 2 s",
           attempts, acceptedWhileFull, processorSpent);
     // Otherwise the limit never bit, and the quiet above proves nothing: some attempts are left
     // waiting, and every descriptor number below the limit is taken.
     QVERIFY2(acceptedWhileFull < attempts, "every attempt was accepted");
-    const int openWhileFull = reliability::OpenDescriptors(pid);
+    const int openWhileFull = testkit::OpenDescriptors(pid);
     QVERIFY2(
         openWhileFull >= int(low.rlim_cur),
         qPrintable(QStringLiteral("%1 descriptors open, limit %2").arg(openWhileFull).arg(low.rlim_cur)));
@@ -228,7 +232,7 @@ void tst_SocketLoad::peerThatNeverReadsIsDroppedOthersGetEverything() {
     // The operator sends 20 MiB to every client, 64 KiB at a time.
     constexpr int kChunk = 64 * 1024;
     const qint64 total = qint64(kChunk) * (20 * 16);
-    const qint64 baseline = reliability::ResidentBytes();
+    const qint64 baseline = testkit::ResidentBytes();
     qint64 peak = baseline;
     QByteArray chunk(kChunk, Qt::Uninitialized);
     for (qint64 offset = 0; offset < total; offset += kChunk) {
@@ -238,7 +242,7 @@ void tst_SocketLoad::peerThatNeverReadsIsDroppedOthersGetEverything() {
         for (const auto& connection : server.Connections())
             platform::HandlerGuard::Run([&] { connection->SendBuf(chunk.constData(), kChunk); });
         QCoreApplication::processEvents();
-        peak = std::max(peak, reliability::ResidentBytes());
+        peak = std::max(peak, testkit::ResidentBytes());
     }
     for (const auto& connection : server.Connections())
         connection->Close();
@@ -332,18 +336,11 @@ void tst_SocketLoad::floodBesideChat() {
         flooders.push_back(PosixPeer::Connect(port));
     QTRY_COMPARE(server.ActiveConnections(), kFlooders + 1);
 
-    // A 10 ms timer in the event loop: how late it fires tells how responsive the loop stays.
+    // How late a timer in the event loop fires tells how responsive the loop stays.
     QElapsedTimer clock;
-    qint64 lastTick = 0, latest = 0;
-    QTimer ticker;
-    ticker.setInterval(10);
-    connect(&ticker, &QTimer::timeout, this, [&] {
-        const qint64 now = clock.elapsed();
-        latest = std::max(latest, now - lastTick - 10);
-        lastTick = now;
-    });
+    testkit::LatenessProbe lateness;
     clock.start();
-    ticker.start();
+    lateness.Start();
 
     QString expected;
     for (int i = 0; i < kChatLines; ++i)
@@ -397,14 +394,15 @@ void tst_SocketLoad::floodBesideChat() {
     });
     QVERIFY(WaitUntil([&] { return flooded == floodBytes && chat.size() == expected.size(); }, kLongWaitMs));
     const qint64 elapsed = clock.elapsed();
+    lateness.Stop();
     joinThreads.dismiss();
     for (std::thread& flooder : flood)
         flooder.join();
     talk.join();
     qInfo("%lld MiB flooded by %d peers in %lld ms beside %d chat lines (%d of them while every flooder "
-          "still sent); the 10 ms timer was at most %lld ms late; %s",
-          floodBytes / (1024 * 1024), kFlooders, elapsed, kChatLines, int(chatBeforeFloodEnded), latest,
-          qPrintable(ledger->Summary()));
+          "still sent); the %d ms timer was at most %.0f ms late; %s",
+          floodBytes / (1024 * 1024), kFlooders, elapsed, kChatLines, int(chatBeforeFloodEnded),
+          testkit::LatenessProbe::kIntervalMs, lateness.WorstMs(), qPrintable(ledger->Summary()));
     QCOMPARE(chat, expected);
     QVERIFY2(ledger->LongestWait() <= kChatPasses, qPrintable(ledger->Summary()));
     QCOMPARE(ledger->ServedAgainInAPass(), 0);

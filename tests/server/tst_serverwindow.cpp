@@ -3,6 +3,7 @@
 #include "ServerWindows.h"
 
 #include "LabelInk.h"
+#include "Loopback.h"
 
 #include "TApplication.h"
 #include "TLabel.h"
@@ -296,7 +297,7 @@ void tst_ServerWindow::portDialogAnswers() {
     QFETCH(bool, dialogVisible);
     QFETCH(bool, listening);
     QFETCH(QString, entry);
-    const QString freePort = QString::number(testsupport::UnusedPort());
+    const QString freePort = QString::number(testkit::FreePort());
     typed.replace("<free>", freePort);
     entry.replace("<free>", freePort);
 
@@ -418,7 +419,7 @@ void tst_ServerWindow::whileListening() {
     testsupport::PosixPeer client = windows.ConnectClient();
     const QString statusBefore = windows.Status();
     typed.replace("<chosen>", QString::number(port));
-    typed.replace("<other>", QString::number(testsupport::UnusedPort()));
+    typed.replace("<other>", QString::number(testkit::FreePort()));
 
     bool closedByOk = false;
     const bool shown = windows.WithDialog(

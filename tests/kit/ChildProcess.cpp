@@ -1,8 +1,8 @@
 #include "ChildProcess.h"
 
-#include "EventWait.h"
+#include "WaitUntil.h"
 
-namespace bench {
+namespace testkit {
 
 namespace {
 
@@ -67,4 +67,4 @@ void ChildProcess::Collect() {
     }
 }
 
-} // namespace bench
+} // namespace testkit

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace bench {
+namespace testkit {
 
 LatenessProbe::LatenessProbe() {
     timer_.setTimerType(Qt::PreciseTimer);
@@ -40,4 +40,4 @@ void LatenessProbe::Tick() {
     lastCpuNs_ = cpu;
 }
 
-} // namespace bench
+} // namespace testkit

@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <cstdint>
 
-namespace bench {
+namespace testkit {
 
 // A 10 ms timer in the GUI thread's event loop that remembers how late its worst tick came: the
 // longest the window could not respond while the load ran.
@@ -33,4 +33,4 @@ private:
     std::int64_t worstBusyNs_ = 0;
 };
 
-} // namespace bench
+} // namespace testkit

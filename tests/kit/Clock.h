@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <ctime>
 
-namespace bench {
+namespace testkit {
 
 // Nanoseconds on the monotonic clock. Every benchmark process reads the same clock, so a time
 // stamp taken in one process can be compared with one taken in another.
@@ -20,4 +20,4 @@ inline std::int64_t ThreadCpuNs() {
     return std::int64_t(used.tv_sec) * 1000000000 + used.tv_nsec;
 }
 
-} // namespace bench
+} // namespace testkit

@@ -4,7 +4,7 @@
 #include <QProcess>
 #include <QStringList>
 
-namespace bench {
+namespace testkit {
 
 // A helper process that takes one command per line on its input and answers one line per command
 // (the load generator, the bare reader, ncat). Waiting for an answer keeps the event loop running.
@@ -37,4 +37,4 @@ private:
     QByteArrayList lines_;
 };
 
-} // namespace bench
+} // namespace testkit

@@ -1,10 +1,10 @@
-#include "EventWait.h"
+#include "WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
-namespace bench {
+namespace testkit {
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs, int pollMs) {
     if (done())
@@ -29,4 +29,4 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs, int pollMs) {
     return reached;
 }
 
-} // namespace bench
+} // namespace testkit

@@ -1,9 +1,10 @@
 #include "PaintCounter.h"
 
 #include <QEvent>
-#include <QWidget>
 
-PaintCounter::PaintCounter(QWidget* widget) {
+namespace testkit {
+
+PaintCounter::PaintCounter(QObject* widget) {
     widget->installEventFilter(this);
 }
 
@@ -11,3 +12,5 @@ bool PaintCounter::eventFilter(QObject*, QEvent* event) {
     paints += event->type() == QEvent::Paint;
     return false;
 }
+
+} // namespace testkit
