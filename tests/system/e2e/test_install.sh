@@ -6,7 +6,7 @@
 # Usage: test_install.sh BUILD_DIR PREFIX
 set -euo pipefail
 build=$1 prefix=$2
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
 
 rm -rf "$prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null

@@ -14,7 +14,7 @@ from e2ecase import DesktopCase, main
 from windows import CLIENT_TITLE, CONNECT_DIALOG_TITLE, SERVER_TITLE, Client, Server
 import windowmanager
 
-SIDE_BY_SIDE = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "side-by-side.sh"
+SIDE_BY_SIDE = pathlib.Path(__file__).resolve().parents[3] / "scripts" / "side-by-side.sh"
 
 # What every frame offers: a close control, and moving it by its caption.
 NEEDED_ACTIONS = {"CLOSE", "MOVE"}

@@ -21,7 +21,7 @@ import unittest
 from desktop import Desktop
 from windows import CLIENT_TITLE, SERVER_TITLE
 
-SOURCE = pathlib.Path(__file__).resolve().parents[2]
+SOURCE = pathlib.Path(__file__).resolve().parents[3]
 WORK = None
 # Building both programs from nothing on a loaded machine with two cores.
 BUILD_TIMEOUT = 3000

@@ -13,7 +13,7 @@ from desktop import STEP_TIMEOUT
 from e2ecase import DesktopCase, main
 from windows import CONNECT_DIALOG_TITLE, Client, Server
 
-ICONS = pathlib.Path(__file__).resolve().parents[2] / "packaging" / "icons"
+ICONS = pathlib.Path(__file__).resolve().parents[3] / "packaging" / "icons"
 
 # The mean difference per colour channel (0 to 255, both pictures over white) within which two
 # renderers' drawings of one picture stay; the two programs' pictures differ by several times more.

@@ -13,7 +13,7 @@
 // ctest runs the fixed seeds of kSeeds, kSteps steps each, times LINECHAT_RELIABILITY_SCALE (the
 // sanitized run sets it lower). A longer hunt by hand, with other seeds and more steps:
 //   QT_QPA_PLATFORM=offscreen LINECHAT_LOGMODEL_SEED=1000 LINECHAT_LOGMODEL_SEEDS=50
-//   LINECHAT_LOGMODEL_STEPS=5000 build/asan/tests/logbox/logbox_model
+//   LINECHAT_LOGMODEL_STEPS=5000 build/asan/tests/unit/logbox/logbox_model
 // runs seeds 1000 to 1049; a seed of thousands of steps under the sanitizers may need more than
 // Qt Test's five minutes a test function (QTEST_FUNCTION_TIMEOUT=3600000). A failure names its seed
 // and step and lists the steps before it; the same seed takes the same steps again (only where
