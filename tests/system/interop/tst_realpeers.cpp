@@ -209,11 +209,8 @@ void tst_RealPeers::serverWithRealClient() {
     QVERIFY(form.StartListening(QStringLiteral("0")));
     // The connection, kept beyond its release: a peer that sends a file may be gone at once.
     std::shared_ptr<platform::TCustomWinSocket> connection;
-    const auto accept = form.ServerSocket1->OnAccept;
-    form.ServerSocket1->OnAccept = [&](platform::TCustomWinSocket* socket) {
-        connection = form.ServerSocket1->Connections().back();
-        accept(socket);
-    };
+    windows.OnEachAccept(
+        [&](platform::TCustomWinSocket*) { connection = form.ServerSocket1->Connections().back(); });
     QTemporaryFile fileOnDisk;
     QVERIFY(WriteFile(fileOnDisk, file));
     RealPeer peer;

@@ -241,15 +241,13 @@ void tst_ServerWindowLoad::floodPastTheLogBoundBesideChat() {
     const auto connections = windows.Form1.ServerSocket1->Connections(); // in accept order
     reliability::FairnessLedger ledger(connections[0]->SocketHandle());
     std::atomic<qint64> floodRead = 0;
-    const auto readText = windows.Form1.ServerSocket1->OnClientRead;
-    windows.Form1.ServerSocket1->OnClientRead = [&](platform::TCustomWinSocket* socket) {
-        readText(socket);
+    windows.OnEachRead([&](platform::TCustomWinSocket* socket) {
         floodRead = qint64(connections[1]->BytesReceived());
         if (socket == connections[0].get())
             ledger.ChatRead(socket->BytesReceived());
         else
             ledger.Served(socket, connections[0]->BytesReceived());
-    };
+    });
     testkit::LatenessProbe lateness;
     lateness.Start();
     QElapsedTimer clock;
