@@ -15,7 +15,7 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-PYTHONPATH=tests/e2e /usr/bin/python3 - "$prefix/bin" docs/images <<'PY'
+PYTHONPATH=tests/system/e2e /usr/bin/python3 - "$prefix/bin" docs/images <<'PY'
 import sys
 
 from desktop import Desktop

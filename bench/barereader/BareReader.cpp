@@ -125,7 +125,7 @@ void BareReader::ReadOnce(int fd) {
     if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
         return;
     if (fd == flood_.fd) {
-        Answer("flooded " + std::to_string(flood_.sent) + " " + std::to_string(NowNs()));
+        Answer("flooded " + std::to_string(flood_.sent) + " " + std::to_string(testkit::NowNs()));
         flood_ = {};
     }
     epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr); // closing removes it anyway
@@ -185,7 +185,7 @@ void BareReader::StartFlood(std::size_t bytes, std::size_t lineBytes) {
         return;
     }
     flood_ = {*open_.begin(), Payload::Lines(0, bytes, lineBytes), 0};
-    Answer("flooding " + std::to_string(NowNs())); // the bytes are made: the clock may start
+    Answer("flooding " + std::to_string(testkit::NowNs())); // the bytes are made: the clock may start
     epoll_event event{};
     event.events = EPOLLIN | EPOLLOUT;
     event.data.fd = flood_.fd;
@@ -210,14 +210,14 @@ void BareReader::SendFlood() {
     event.events = EPOLLIN;
     event.data.fd = flood_.fd;
     epoll_ctl(epollFd_, EPOLL_CTL_MOD, flood_.fd, &event); // fails only if it closed meanwhile
-    Answer("flooded " + std::to_string(flood_.sent) + " " + std::to_string(NowNs()));
+    Answer("flooded " + std::to_string(flood_.sent) + " " + std::to_string(testkit::NowNs()));
     flood_ = {};
 }
 
 void BareReader::CheckExpected() {
     if (expected_ == 0 || bytes_ < expected_)
         return;
-    Answer("done " + std::to_string(bytes_) + " " + std::to_string(NowNs()));
+    Answer("done " + std::to_string(bytes_) + " " + std::to_string(testkit::NowNs()));
     expected_ = 0;
 }
 

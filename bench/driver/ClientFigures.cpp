@@ -3,7 +3,6 @@
 #include "ChildProcess.h"
 #include "ClientRig.h"
 #include "Clock.h"
-#include "EventWait.h"
 #include "FigureText.h"
 #include "LatenessProbe.h"
 #include "LogLines.h"
@@ -12,6 +11,7 @@
 #include "ResultTable.h"
 #include "TLogBox.h"
 #include "TMemo.h"
+#include "WaitUntil.h"
 #include "client/Unit1.h"
 
 #include <QCoreApplication>
@@ -31,7 +31,7 @@ constexpr double kEnterTargetMs = 50;
 constexpr double kWithinBare = 2;
 
 // The server's next answer that starts with word: the flood's own answer may come between.
-QStringList AnswerOf(ChildProcess& server, const QString& word) {
+QStringList AnswerOf(testkit::ChildProcess& server, const QString& word) {
     for (;;) {
         const QStringList answer = server.NextAnswer(kAnswerBoundMs);
         if (answer.isEmpty() || answer.value(0) == word)
@@ -79,7 +79,7 @@ void ClientFigures::Flood() {
          QStringLiteral("≤ 50 ms"), Met(worst >= 0 && worst <= kEnterTargetMs)});
 }
 
-bool ClientFigures::StartServer(ChildProcess& server, std::uint16_t& port) {
+bool ClientFigures::StartServer(testkit::ChildProcess& server, std::uint16_t& port) {
     const QStringList answer = server.Start(Program(QStringLiteral("linechat_bare_reader")), {})
                                    ? server.NextAnswer(kAnswerBoundMs)
                                    : QStringList();
@@ -91,11 +91,11 @@ bool ClientFigures::StartServer(ChildProcess& server, std::uint16_t& port) {
 
 // The floor: a bare client reading the same flood from the same bare server.
 double ClientFigures::IntoBareReader(std::size_t bytes) {
-    ChildProcess server;
+    testkit::ChildProcess server;
     std::uint16_t port = 0;
     if (!StartServer(server, port))
         return -1;
-    ChildProcess reader;
+    testkit::ChildProcess reader;
     reader.Start(
         Program(QStringLiteral("linechat_loadgen")),
         {QStringLiteral("--port"), QString::number(port), QStringLiteral("--clients"), QStringLiteral("1")});
@@ -104,7 +104,7 @@ double ClientFigures::IntoBareReader(std::size_t bytes) {
         return server.NextAnswer(kAnswerBoundMs).value(2) == u"1";
     };
     if (reader.NextAnswer(kBoundMs).value(0) != QStringLiteral("ready") ||
-        !WaitUntil(accepted, kAnswerBoundMs)) {
+        !testkit::WaitUntil(accepted, kAnswerBoundMs)) {
         table_.Fail(QStringLiteral("B12: the bare reader did not connect"));
         return -1;
     }
@@ -121,7 +121,7 @@ double ClientFigures::IntoBareReader(std::size_t bytes) {
 
 ClientFigures::FloodRun ClientFigures::IntoClient(std::size_t bytes) {
     FloodRun run;
-    ChildProcess server;
+    testkit::ChildProcess server;
     std::uint16_t port = 0;
     if (!StartServer(server, port))
         return run;
@@ -135,21 +135,21 @@ ClientFigures::FloodRun ClientFigures::IntoClient(std::size_t bytes) {
     run.quietEnterMs = EnterMs(rig, server, 0);
     server.Send(QStringLiteral("flood %1 %2").arg(bytes).arg(kLineBytes));
     const std::int64_t start = AnswerOf(server, QStringLiteral("flooding")).value(1).toLongLong();
-    LatenessProbe stalls;
+    testkit::LatenessProbe stalls;
     stalls.Start();
     std::int64_t nextEnter = start + std::int64_t(kEnterEveryMs) * 1000000;
-    const bool complete = WaitUntil(
+    const bool complete = testkit::WaitUntil(
         [&] {
-            if (NowNs() >= nextEnter) {
+            if (testkit::NowNs() >= nextEnter) {
                 stalls.Stop(); // the presses wait for their answers inside the loop
                 run.floodEnterMs.push_back(EnterMs(rig, server, int(run.floodEnterMs.size()) + 1));
                 stalls.Restart();
-                nextEnter = NowNs() + std::int64_t(kEnterEveryMs) * 1000000;
+                nextEnter = testkit::NowNs() + std::int64_t(kEnterEveryMs) * 1000000;
             }
             return rig.ShowsAll(bytes);
         },
         kBoundMs);
-    run.seconds = (NowNs() - start) / 1e9;
+    run.seconds = (testkit::NowNs() - start) / 1e9;
     stalls.Stop();
     run.worstStallMs = stalls.WorstMs();
     run.worstBusyStallMs = stalls.WorstBusyMs();
@@ -162,14 +162,14 @@ ClientFigures::FloodRun ClientFigures::IntoClient(std::size_t bytes) {
     return run;
 }
 
-double ClientFigures::EnterMs(ClientRig& rig, ChildProcess& server, int index) {
+double ClientFigures::EnterMs(ClientRig& rig, testkit::ChildProcess& server, int index) {
     server.Send(QStringLiteral("count"));
     const qulonglong before = AnswerOf(server, QStringLiteral("count")).value(1).toULongLong();
     server.Send(QStringLiteral("expect %1").arg(before + 1));
     platform::TMemo& box = *rig.Form().Memo2;
     box.moveCursor(QTextCursor::End);
     box.insertPlainText(QStringLiteral("第 %1 行").arg(index));
-    const std::int64_t pressed = NowNs();
+    const std::int64_t pressed = testkit::NowNs();
     QCoreApplication::postEvent(
         &box, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
     QCoreApplication::postEvent(

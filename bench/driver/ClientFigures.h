@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <vector>
 
+namespace testkit {
+class ChildProcess;
+}
+
 namespace bench {
 
-class ChildProcess;
 class ClientRig;
 class ResultTable;
 
@@ -34,8 +37,8 @@ private:
     FloodRun IntoClient(std::size_t bytes);
     double IntoBareReader(std::size_t bytes);
     // Enter at the end of a typed line; the time until the server read a byte more, or -1.
-    double EnterMs(ClientRig& rig, ChildProcess& server, int index);
-    bool StartServer(ChildProcess& server, std::uint16_t& port);
+    double EnterMs(ClientRig& rig, testkit::ChildProcess& server, int index);
+    bool StartServer(testkit::ChildProcess& server, std::uint16_t& port);
     QString Program(const QString& name) const;
 
     Suite::Options options_;

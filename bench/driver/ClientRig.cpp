@@ -1,9 +1,9 @@
 #include "ClientRig.h"
 
-#include "EventWait.h"
 #include "PaintCounter.h"
 #include "TClientSocket.h"
 #include "TLogBox.h"
+#include "WaitUntil.h"
 #include "client/Unit1.h"
 
 namespace bench {
@@ -11,7 +11,7 @@ namespace bench {
 ClientRig::ClientRig()
     : form_(std::make_unique<client::TForm1>()) {
     form_->show();
-    paints_ = std::make_unique<PaintCounter>(form_->Memo1->viewport());
+    paints_ = std::make_unique<testkit::PaintCounter>(form_->Memo1->viewport());
     WatchReads();
 }
 
@@ -20,8 +20,8 @@ ClientRig::~ClientRig() = default;
 bool ClientRig::Connect(std::uint16_t port, int boundMs) {
     if (!form_->StartConnecting(QStringLiteral("127.0.0.1"), QString::number(port)))
         return false;
-    return WaitUntil([&] { return form_->ConnectionState() == client::TForm1::TConnectionState::Connected; },
-                     boundMs);
+    return testkit::WaitUntil(
+        [&] { return form_->ConnectionState() == client::TForm1::TConnectionState::Connected; }, boundMs);
 }
 
 void ClientRig::WatchReads() {

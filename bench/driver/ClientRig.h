@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 
+namespace testkit {
 class PaintCounter;
+}
 
 namespace client {
 class TForm1;
@@ -37,7 +39,7 @@ private:
     void WatchReads();
 
     std::unique_ptr<client::TForm1> form_;
-    std::unique_ptr<PaintCounter> paints_; // of the log box's view
+    std::unique_ptr<testkit::PaintCounter> paints_; // of the log box's view
     int paintsAtLastRead_ = 0;
     std::uint64_t reads_ = 0;
     std::uint64_t readsAtLastCheck_ = ~std::uint64_t(0);

@@ -22,7 +22,7 @@ bool GeneratorCrowd::Connect(int boundMs) {
     for (int index = 0; index < processes_; ++index) {
         // The clients shared out as evenly as they go.
         const int share = clients_ / processes_ + (index < clients_ % processes_ ? 1 : 0);
-        auto generator = std::make_unique<ChildProcess>();
+        auto generator = std::make_unique<testkit::ChildProcess>();
         const bool started = generator->Start(
             program_, {QStringLiteral("--port"), QString::number(port_), QStringLiteral("--clients"),
                        QString::number(share), QStringLiteral("--timeout-ms"), QString::number(timeoutMs_),

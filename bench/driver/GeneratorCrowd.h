@@ -6,9 +6,11 @@
 #include <memory>
 #include <vector>
 
-namespace bench {
-
+namespace testkit {
 class ChildProcess;
+}
+
+namespace bench {
 
 // Several load generators side by side, each with its share of the clients and numbering them
 // apart, so that together they send short lines faster than one reader takes them: one process
@@ -43,7 +45,7 @@ private:
     int clients_;
     int processes_;
     int timeoutMs_;
-    std::vector<std::unique_ptr<ChildProcess>> generators_;
+    std::vector<std::unique_ptr<testkit::ChildProcess>> generators_;
     QStringList readyAnswers_;
     int connected_ = 0;
 };

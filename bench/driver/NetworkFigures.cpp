@@ -3,10 +3,8 @@
 #include "AcceptQueueProbe.h"
 #include "ChildProcess.h"
 #include "Clock.h"
-#include "EventWait.h"
 #include "FigureText.h"
-#include "FreePort.h"
-#include "LoopbackConnect.h"
+#include "Loopback.h"
 #include "Median.h"
 #include "PacketSenderServer.h"
 #include "ProcessCpu.h"
@@ -17,6 +15,7 @@
 #include "TLogBox.h"
 #include "TMemo.h"
 #include "TServerSocket.h"
+#include "WaitUntil.h"
 #include "server/Unit1.h"
 
 #include <QPlainTextEdit>
@@ -116,12 +115,12 @@ void NetworkFigures::FloodBesideChat(double bulkMegabytesPerSecond) {
 
 NetworkFigures::FloodRun NetworkFigures::RunFlood(int flooders, int seconds) {
     ServerRig rig;
-    ChildProcess flood;
+    testkit::ChildProcess flood;
     flood.Start(Program(QStringLiteral("linechat_flood")),
                 {QStringLiteral("--port"), QString::number(rig.Port()), QStringLiteral("--flooders"),
                  QString::number(flooders), QStringLiteral("--seconds"), QString::number(seconds)});
     if (flood.NextAnswer(kBoundMs).value(0) != QStringLiteral("connected") ||
-        !WaitUntil([&] { return rig.Listed() == flooders; }, kBoundMs)) {
+        !testkit::WaitUntil([&] { return rig.Listed() == flooders; }, kBoundMs)) {
         table_.Fail(QStringLiteral("B8: the flooders did not connect: ") + flood.ErrorText());
         return {};
     }
@@ -138,8 +137,8 @@ NetworkFigures::FloodRun NetworkFigures::RunFlood(int flooders, int seconds) {
     const QStringList flooded = flood.NextAnswer(kBoundMs);
     const std::uint64_t total = flooded.value(1).toULongLong();
     run.complete = flooded.value(0) == QStringLiteral("flooded") && !run.chat.sentNs.empty() &&
-                   WaitUntil([&] { return floodRead() >= total; }, kBoundMs);
-    const std::int64_t drained = NowNs();
+                   testkit::WaitUntil([&] { return floodRead() >= total; }, kBoundMs);
+    const std::int64_t drained = testkit::NowNs();
     if (!run.complete) {
         table_.Fail(QStringLiteral("B8: %1 of %2 flooded bytes read; the flood said %3")
                         .arg(floodRead())
@@ -156,8 +155,8 @@ NetworkFigures::FloodRun NetworkFigures::RunFlood(int flooders, int seconds) {
 // that logged its last byte returns.
 NetworkFigures::ChatTimes NetworkFigures::Chat(ServerRig& rig, int lines, int intervalMs) {
     const int listed = rig.Listed();
-    const int fd = ConnectToLoopback(rig.Port());
-    if (fd < 0 || !WaitUntil([&] { return rig.Listed() == listed + 1; }, kBoundMs)) {
+    const int fd = testkit::ConnectToLoopback(rig.Port());
+    if (fd < 0 || !testkit::WaitUntil([&] { return rig.Listed() == listed + 1; }, kBoundMs)) {
         table_.Fail(QStringLiteral("chat: could not connect"));
         if (fd >= 0)
             ::close(fd);
@@ -174,7 +173,7 @@ NetworkFigures::ChatTimes NetworkFigures::Chat(ServerRig& rig, int lines, int in
         readText(socket);
         if (socket != chatSide.get())
             return;
-        const std::int64_t now = NowNs();
+        const std::int64_t now = testkit::NowNs();
         for (; logged < chatSide->BytesReceived() / kChatLineBytes && logged < times.loggedNs.size();
              ++logged)
             times.loggedNs[logged] = now;
@@ -184,11 +183,11 @@ NetworkFigures::ChatTimes NetworkFigures::Chat(ServerRig& rig, int lines, int in
         for (int i = 0; i < lines; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
             const QByteArray line = ChatLine(i);
-            times.sentNs[std::size_t(i)] = NowNs();
+            times.sentNs[std::size_t(i)] = testkit::NowNs();
             ::send(fd, line.constData(), std::size_t(line.size()), MSG_NOSIGNAL);
         }
     });
-    const bool complete = WaitUntil([&] { return logged == std::size_t(lines); }, kBoundMs);
+    const bool complete = testkit::WaitUntil([&] { return logged == std::size_t(lines); }, kBoundMs);
     talk.join();
     onRead = readText;
     ::close(fd);
@@ -236,12 +235,12 @@ NetworkFigures::RoomRun NetworkFigures::RoomIntoServer(int clients) {
     run.queue = AcceptQueueProbe(rig.Port()).Read().limit;
     const std::string line(kBroadcastBytes, 'r');
     rig.Form().Memo2->setPlainText(QString::fromLatin1(line));
-    ChildProcess generator;
+    testkit::ChildProcess generator;
     generator.Start(Program(QStringLiteral("linechat_loadgen")), RoomGeneratorArguments(rig.Port(), clients));
     const QStringList ready = generator.NextAnswer(kRoomBoundMs);
     if (!RoomConnected(ready, clients, QStringLiteral("server"), run))
         return run;
-    if (!WaitUntil([&] { return rig.Listed() == clients; }, kRoomBoundMs)) {
+    if (!testkit::WaitUntil([&] { return rig.Listed() == clients; }, kRoomBoundMs)) {
         table_.Fail(
             QStringLiteral("B9: %1 of %2 listed (%3)").arg(rig.Listed()).arg(clients).arg(ready.join(u' ')));
         return run;
@@ -258,7 +257,7 @@ NetworkFigures::RoomRun NetworkFigures::RoomIntoServer(int clients) {
 
 NetworkFigures::RoomRun NetworkFigures::RoomIntoBareAcceptor(int clients) {
     RoomRun run;
-    ChildProcess bare;
+    testkit::ChildProcess bare;
     QStringList port;
     if (!bare.Start(Program(QStringLiteral("linechat_bare_reader")), {}) ||
         (port = bare.NextAnswer(5000)).size() < 2) {
@@ -267,7 +266,7 @@ NetworkFigures::RoomRun NetworkFigures::RoomIntoBareAcceptor(int clients) {
     }
     run.queue = AcceptQueueProbe(port[1].toUShort()).Read().limit;
     bare.Send(QStringLiteral("send-when %1 %2").arg(clients).arg(kBroadcastBytes));
-    ChildProcess generator;
+    testkit::ChildProcess generator;
     generator.Start(Program(QStringLiteral("linechat_loadgen")),
                     RoomGeneratorArguments(port[1].toUShort(), clients));
     const QStringList ready = generator.NextAnswer(kRoomBoundMs);
@@ -341,7 +340,7 @@ QString NetworkFigures::VisitText(const VisitRun& run, int visitors) {
 
 // The visitors' answer: "visited <left> <failed> <first connect ns> <last close ns> <how>".
 QStringList NetworkFigures::RunVisitors(const QString& port, int visitors, int atOnce) const {
-    ChildProcess visits;
+    testkit::ChildProcess visits;
     visits.Start(Program(QStringLiteral("linechat_visitors")),
                  {QStringLiteral("--port"), port, QStringLiteral("--visitors"), QString::number(visitors),
                   QStringLiteral("--at-once"), QString::number(atOnce), QStringLiteral("--line"),
@@ -359,13 +358,14 @@ bool NetworkFigures::AllVisited(const QStringList& done, int visitors, VisitRun&
 NetworkFigures::VisitRun NetworkFigures::VisitsIntoServer(int visitors, int atOnce) {
     ServerRig rig;
     VisitRun run;
-    const std::int64_t cpuBefore = ThreadCpuNs();
+    const std::int64_t cpuBefore = testkit::ThreadCpuNs();
     const QStringList done = RunVisitors(QString::number(rig.Port()), visitors, atOnce);
-    run.cpuSeconds = double(ThreadCpuNs() - cpuBefore) / 1e9;
+    run.cpuSeconds = double(testkit::ThreadCpuNs() - cpuBefore) / 1e9;
     Tally expected;
     for (int visitor = 0; visitor < visitors; ++visitor)
         expected.Add(Payload::Line(visitor, 0, kVisitLineBytes));
-    run.complete = AllVisited(done, visitors, run) && WaitUntil([&] { return rig.Listed() == 0; }, kBoundMs);
+    run.complete =
+        AllVisited(done, visitors, run) && testkit::WaitUntil([&] { return rig.Listed() == 0; }, kBoundMs);
     if (run.complete) {
         const ServerRig::Logged logged = rig.LoggedPayload();
         run.complete = logged.tally == expected && logged.badLines == 0;
@@ -376,7 +376,7 @@ NetworkFigures::VisitRun NetworkFigures::VisitsIntoServer(int visitors, int atOn
 }
 
 NetworkFigures::VisitRun NetworkFigures::VisitsIntoBareAcceptor(int visitors, int atOnce) {
-    ChildProcess bare;
+    testkit::ChildProcess bare;
     QStringList port;
     VisitRun run;
     if (!bare.Start(Program(QStringLiteral("linechat_bare_reader")), {}) ||
@@ -400,7 +400,7 @@ NetworkFigures::VisitRun NetworkFigures::VisitsIntoBareAcceptor(int visitors, in
 NetworkFigures::VisitRun NetworkFigures::VisitsIntoPacketSender(int visitors, int atOnce) {
     PacketSenderServer server;
     VisitRun run;
-    const std::uint16_t port = FreePort();
+    const std::uint16_t port = testkit::FreePort();
     if (port == 0 || !server.Start(options_.display, port)) {
         table_.Fail(QStringLiteral("B10 baseline: Packet Sender did not start: %1")
                         .arg(port == 0 ? QStringLiteral("no free port") : server.Failure()));

@@ -1,6 +1,6 @@
 #include "PacketSenderServer.h"
 
-#include "EventWait.h"
+#include "WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +49,7 @@ bool PacketSenderServer::Start(const QString& display, std::uint16_t port) {
         failure_ = process_.EndText() + QStringLiteral(" (bench/run.sh installs Debian's packetsender)");
         return false;
     }
-    if (WaitUntil([&] { return Listening(port) || !process_.Running(); }, kStartBoundMs) &&
+    if (testkit::WaitUntil([&] { return Listening(port) || !process_.Running(); }, kStartBoundMs) &&
         process_.Running())
         return true;
     failure_ =

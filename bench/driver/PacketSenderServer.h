@@ -24,7 +24,7 @@ private:
     bool WriteSettings(std::uint16_t port);
 
     QTemporaryDir home_;
-    ChildProcess process_;
+    testkit::ChildProcess process_;
     QString failure_;
 };
 

@@ -1,9 +1,9 @@
 #include "PasteSession.h"
 
 #include "Clock.h"
-#include "EventWait.h"
 #include "LatenessProbe.h"
 #include "PaintCounter.h"
+#include "WaitUntil.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -36,7 +36,7 @@ const Key kKeys[] = {{Qt::Key_A, Qt::NoModifier, "a"},        {Qt::Key_B, Qt::No
 PasteSession::PasteSession(QPlainTextEdit& box, std::function<bool()> busy)
     : box_(box)
     , busy_(std::move(busy))
-    , paints_(new PaintCounter(box.viewport())) {
+    , paints_(new testkit::PaintCounter(box.viewport())) {
     box_.installEventFilter(this);
 }
 
@@ -55,11 +55,11 @@ bool PasteSession::Press(int key, Qt::KeyboardModifiers modifiers, const QString
     const int released = released_;
     QCoreApplication::postEvent(&box_, new QKeyEvent(QEvent::KeyPress, key, modifiers, text));
     QCoreApplication::postEvent(&box_, new QKeyEvent(QEvent::KeyRelease, key, modifiers, text));
-    const bool handled = WaitUntil([&] { return released_ > released && !busy_(); }, boundMs);
+    const bool handled = testkit::WaitUntil([&] { return released_ > released && !busy_(); }, boundMs);
     // Until the screen shows it: a paint asked for now comes after every change the key made.
     const int paints = paints_->paints;
     box_.viewport()->update();
-    WaitUntil([&] { return paints_->paints > paints; }, kPaintBoundMs);
+    testkit::WaitUntil([&] { return paints_->paints > paints; }, kPaintBoundMs);
     return handled;
 }
 
@@ -74,12 +74,12 @@ void PasteSession::WarmUp() {
 PasteSession::Figures PasteSession::Paste(const QString& text, int boundMs) {
     QApplication::clipboard()->setText(text);
     box_.setFocus();
-    LatenessProbe stalls;
+    testkit::LatenessProbe stalls;
     stalls.Start();
-    const std::int64_t start = NowNs();
+    const std::int64_t start = testkit::NowNs();
     Figures figures;
     figures.done = Press(Qt::Key_V, Qt::ControlModifier, QString(), boundMs);
-    figures.pasteMs = double(NowNs() - start) / 1e6;
+    figures.pasteMs = double(testkit::NowNs() - start) / 1e6;
     stalls.Stop();
     figures.pasteStallMs = stalls.WorstMs();
     figures.pasteBusyMs = stalls.WorstBusyMs();
@@ -87,7 +87,7 @@ PasteSession::Figures PasteSession::Paste(const QString& text, int boundMs) {
 }
 
 void PasteSession::Keys(Figures& figures, int boundMs) {
-    LatenessProbe stalls;
+    testkit::LatenessProbe stalls;
     stalls.Start();
     for (const Key& key : kKeys)
         figures.done = figures.done && Press(key.key, key.modifiers, QString::fromLatin1(key.text), boundMs);
@@ -97,9 +97,9 @@ void PasteSession::Keys(Figures& figures, int boundMs) {
 }
 
 double PasteSession::IdleCpuMs() {
-    const std::int64_t before = ThreadCpuNs();
-    WaitUntil([] { return false; }, kIdleMs, 50);
-    return double(ThreadCpuNs() - before) / 1e6;
+    const std::int64_t before = testkit::ThreadCpuNs();
+    testkit::WaitUntil([] { return false; }, kIdleMs, 50);
+    return double(testkit::ThreadCpuNs() - before) / 1e6;
 }
 
 } // namespace bench

@@ -4,7 +4,9 @@
 #include <QString>
 #include <functional>
 
+namespace testkit {
 class PaintCounter;
+}
 class QPlainTextEdit;
 
 namespace bench {
@@ -48,7 +50,7 @@ private:
 
     QPlainTextEdit& box_;
     std::function<bool()> busy_;
-    PaintCounter* paints_;
+    testkit::PaintCounter* paints_;
     int released_ = 0;
 };
 

@@ -25,22 +25,23 @@ int PlainAppend::RunChild(std::size_t bytes) {
     log.show();
     QApplication::processEvents();
     const std::string blob = Payload::Blob(bytes);
-    const std::int64_t start = NowNs();
+    const std::int64_t start = testkit::NowNs();
     std::int64_t worst = 0;
     for (std::size_t at = 0; at < bytes; at += kReadChunk) {
-        const std::int64_t stepStart = NowNs();
+        const std::int64_t stepStart = testkit::NowNs();
         const std::size_t count = std::min(kReadChunk, bytes - at);
         log.appendPlainText(QStringLiteral("收到信息：") +
                             QString::fromLatin1(blob.data() + at, qsizetype(count)));
         QApplication::processEvents();
-        worst = std::max(worst, NowNs() - stepStart);
+        worst = std::max(worst, testkit::NowNs() - stepStart);
     }
-    std::printf("plain %lld %lld\n", static_cast<long long>(NowNs() - start), static_cast<long long>(worst));
+    std::printf("plain %lld %lld\n", static_cast<long long>(testkit::NowNs() - start),
+                static_cast<long long>(worst));
     return 0;
 }
 
 PlainAppend::Result PlainAppend::Measure(const QString& program, std::size_t bytes, int boundMs) {
-    ChildProcess child;
+    testkit::ChildProcess child;
     if (!child.Start(program, {QStringLiteral("--plain-append"), QString::number(bytes)}))
         return {Outcome::Failed, 0, 0, child.EndText()};
     const QStringList answer = child.NextAnswer(boundMs);

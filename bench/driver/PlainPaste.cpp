@@ -31,14 +31,14 @@ int PlainPaste::RunChild(const QString& kind, qsizetype chars, int boundMs) {
 PlainPaste::Result PlainPaste::Measure(const QString& program, const QString& kind, qsizetype chars,
                                        int boundMs) {
     Result result;
-    ChildProcess child;
+    testkit::ChildProcess child;
     if (!child.Start(program, {QStringLiteral("--plain-paste"), kind, QString::number(chars),
                                QString::number(boundMs)})) {
         result.failure = child.EndText();
         return result;
     }
-    const std::int64_t start = NowNs();
-    const auto left = [&] { return std::max(1, boundMs - int((NowNs() - start) / 1000000)); };
+    const std::int64_t start = testkit::NowNs();
+    const auto left = [&] { return std::max(1, boundMs - int((testkit::NowNs() - start) / 1000000)); };
     const QStringList pasted = child.NextAnswer(left());
     result.pasted = pasted.value(0) == u"pasted";
     result.figures.pasteStallMs = pasted.value(1).toDouble();

@@ -2,7 +2,6 @@
 
 #include "ChildProcess.h"
 #include "Clock.h"
-#include "EventWait.h"
 #include "FigureText.h"
 #include "PasteSession.h"
 #include "PasteTexts.h"
@@ -10,6 +9,7 @@
 #include "ResultTable.h"
 #include "ServerRig.h"
 #include "TMemo.h"
+#include "WaitUntil.h"
 #include "WireText.h"
 #include "server/Unit1.h"
 
@@ -88,12 +88,12 @@ QString SendBoxFigures::Program(const QString& name) const {
 void SendBoxFigures::PasteAndKeys() {
     common::WireText::SetCodecName("UTF-8");
     ServerRig rig;
-    ChildProcess generator;
+    testkit::ChildProcess generator;
     generator.Start(Program(QStringLiteral("linechat_loadgen")),
                     {QStringLiteral("--port"), QString::number(rig.Port()), QStringLiteral("--clients"),
                      QStringLiteral("1"), QStringLiteral("--timeout-ms"), QString::number(kBoundMs)});
     generator.NextAnswer(kBoundMs);
-    if (!WaitUntil([&] { return rig.Listed() == 1; }, kBoundMs)) {
+    if (!testkit::WaitUntil([&] { return rig.Listed() == 1; }, kBoundMs)) {
         table_.Fail(QStringLiteral("B14: the client was not listed"));
         return;
     }
@@ -102,7 +102,7 @@ void SendBoxFigures::PasteAndKeys() {
     common::WireText::SetCodecName({});
 }
 
-void SendBoxFigures::OneKind(ServerRig& rig, ChildProcess& generator, const QString& kind) {
+void SendBoxFigures::OneKind(ServerRig& rig, testkit::ChildProcess& generator, const QString& kind) {
     const qsizetype chars = options_.small ? kSmallChars : kChars;
     platform::TMemo& box = *rig.Form().Memo2;
     const QString text = PasteTexts::Of(kind, chars);
@@ -139,10 +139,10 @@ void SendBoxFigures::OneKind(ServerRig& rig, ChildProcess& generator, const QStr
              Met(ours.done && sent && worstBusy <= kStallTargetMs)});
 }
 
-double SendBoxFigures::SendMegMs(ServerRig& rig, ChildProcess& generator, const QString& text) {
+double SendBoxFigures::SendMegMs(ServerRig& rig, testkit::ChildProcess& generator, const QString& text) {
     const QByteArray line = LastLineBytes(text);
     sentBytes_ += std::uint64_t(line.size());
-    const std::int64_t start = NowNs();
+    const std::int64_t start = testkit::NowNs();
     QTimer::singleShot(0, &rig.Form(), [&rig] { rig.Form().SpeedButton1Click(); });
     generator.Send(QStringLiteral("expect %1").arg(sentBytes_));
     const QStringList received = generator.NextAnswer(kBoundMs);

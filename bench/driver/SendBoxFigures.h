@@ -5,9 +5,12 @@
 #include <QString>
 #include <cstdint>
 
+namespace testkit {
+class ChildProcess;
+}
+
 namespace bench {
 
-class ChildProcess;
 class ResultTable;
 class ServerRig;
 
@@ -19,9 +22,9 @@ public:
     void PasteAndKeys();
 
 private:
-    void OneKind(ServerRig& rig, ChildProcess& generator, const QString& kind);
+    void OneKind(ServerRig& rig, testkit::ChildProcess& generator, const QString& kind);
     // "SendMeg" from the event loop until the client holds the line: its time, or -1.
-    double SendMegMs(ServerRig& rig, ChildProcess& generator, const QString& text);
+    double SendMegMs(ServerRig& rig, testkit::ChildProcess& generator, const QString& text);
     QString Program(const QString& name) const;
 
     const Suite::Options& options_;

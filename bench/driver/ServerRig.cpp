@@ -28,7 +28,7 @@ ServerRig::ServerRig()
     form_->show();
     if (!form_->StartListening(QStringLiteral("0")))
         throw std::runtime_error("the server refused port 0");
-    paints_ = std::make_unique<PaintCounter>(form_->Memo1->viewport());
+    paints_ = std::make_unique<testkit::PaintCounter>(form_->Memo1->viewport());
     WatchReads();
     WatchAccepts();
 }
@@ -64,12 +64,12 @@ void ServerRig::WatchAccepts() {
     auto connect = form_->ServerSocket1->OnClientConnect;
     auto accept = form_->ServerSocket1->OnAccept;
     form_->ServerSocket1->OnClientConnect = [this, connect](platform::TCustomWinSocket* socket) {
-        acceptStartNs_ = NowNs();
+        acceptStartNs_ = testkit::NowNs();
         connect(socket);
     };
     form_->ServerSocket1->OnAccept = [this, accept](platform::TCustomWinSocket* socket) {
         accept(socket);
-        const std::int64_t now = NowNs();
+        const std::int64_t now = testkit::NowNs();
         acceptCosts_.push_back(now - acceptStartNs_);
         acceptTimes_.push_back(now);
     };

@@ -7,7 +7,9 @@
 #include <memory>
 #include <vector>
 
+namespace testkit {
 class PaintCounter;
+}
 class QPlainTextEdit;
 
 namespace server {
@@ -63,7 +65,7 @@ private:
 
     std::unique_ptr<server::TForm1> form_;
     std::unique_ptr<QPlainTextEdit> plainLog_;
-    std::unique_ptr<PaintCounter> paints_; // of the log box's view
+    std::unique_ptr<testkit::PaintCounter> paints_; // of the log box's view
     int paintsAtLastRead_ = 0;
     std::uint64_t reads_ = 0;
     std::uint64_t readsAtLastCheck_ = ~std::uint64_t(0);

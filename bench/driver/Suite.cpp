@@ -4,11 +4,10 @@
 #include "ChildProcess.h"
 #include "ClientFigures.h"
 #include "Clock.h"
-#include "EventWait.h"
 #include "FigureText.h"
-#include "FreePort.h"
 #include "GeneratorCrowd.h"
 #include "LatenessProbe.h"
+#include "Loopback.h"
 #include "Median.h"
 #include "NetworkFigures.h"
 #include "PlainAppend.h"
@@ -21,6 +20,7 @@
 #include "TLogBox.h"
 #include "TMemo.h"
 #include "TServerSocket.h"
+#include "WaitUntil.h"
 #include "server/Unit1.h"
 #include "server/Unit2.h"
 
@@ -41,7 +41,6 @@ constexpr int kSmallPlainBlobBoundMs = 5000;
 constexpr int kConnectBoundMs = 120000;
 constexpr double kStallTargetMs = 50;
 constexpr double kStartupTarget = 1.2; // of the bare window, for each start-up figure
-constexpr qint64 kLogBoxDefaultBound = qint64(64) * 1024 * 1024;
 
 // "Within N× of a floor" is judged only while the floor is faster than what it is the floor of; a
 // floor that did not run fails the row.
@@ -230,7 +229,7 @@ void Suite::Bulk() {
 }
 
 LoadRun Suite::IntoBareReader(const Load& load, std::uint64_t bytes) {
-    ChildProcess reader;
+    testkit::ChildProcess reader;
     QStringList port;
     if (!reader.Start(Program(QStringLiteral("linechat_bare_reader")), {}) ||
         (port = reader.NextAnswer(5000)).size() < 2) {
@@ -265,12 +264,13 @@ LoadRun Suite::IntoServer(const Load& load, const Tally& expected, bool plain) {
     if (plain)
         rig.UsePlainLog();
     // The log box keeps a bounded amount of text (UTF-16); the figure needs room for all of it.
-    rig.Form().Memo1->SetMaxBytes(std::max<qint64>(kLogBoxDefaultBound, qint64(expected.bytes) * 4));
+    rig.Form().Memo1->SetMaxBytes(
+        std::max<qint64>(platform::LogLines::kDefaultMaxBytes, qint64(expected.bytes) * 4));
     const QString what = plain ? QStringLiteral("plain log") : QStringLiteral("log box");
     GeneratorCrowd crowd(Program(QStringLiteral("linechat_loadgen")), rig.Port(), load.clients,
                          load.processes, kLoadBoundMs);
     if (!crowd.Connect(kConnectBoundMs) ||
-        !WaitUntil([&] { return rig.Listed() == load.clients; }, kConnectBoundMs)) {
+        !testkit::WaitUntil([&] { return rig.Listed() == load.clients; }, kConnectBoundMs)) {
         table_.Fail(QStringLiteral("%1: %2 of %3 clients listed (%4)")
                         .arg(what)
                         .arg(rig.Listed())
@@ -278,15 +278,15 @@ LoadRun Suite::IntoServer(const Load& load, const Tally& expected, bool plain) {
                         .arg(crowd.ConnectAnswers()));
         return {};
     }
-    LatenessProbe stalls;
+    testkit::LatenessProbe stalls;
     stalls.Start();
-    const std::int64_t cpuStart = ThreadCpuNs();
+    const std::int64_t cpuStart = testkit::ThreadCpuNs();
     crowd.Send(load.command);
     const GeneratorCrowd::Sent sent = crowd.WaitSent(kLoadBoundMs);
     const bool complete =
-        sent.complete && WaitUntil([&] { return rig.ShowsAll(expected.bytes); }, kLoadBoundMs);
-    const std::int64_t end = NowNs();
-    const double cpuSeconds = (ThreadCpuNs() - cpuStart) / 1e9;
+        sent.complete && testkit::WaitUntil([&] { return rig.ShowsAll(expected.bytes); }, kLoadBoundMs);
+    const std::int64_t end = testkit::NowNs();
+    const double cpuSeconds = (testkit::ThreadCpuNs() - cpuStart) / 1e9;
     stalls.Stop();
     if (!complete) {
         table_.Fail(QStringLiteral("%1: the log did not show every byte within %2 (%3)")
@@ -318,22 +318,22 @@ bool Suite::CheckLog(ServerRig& rig, const Tally& expected, const QString& what)
 // B4: one text of letters with no blank, 1 MiB then 16 MiB, into the same log.
 void Suite::LongTexts() {
     ServerRig rig;
-    ChildProcess generator;
+    testkit::ChildProcess generator;
     generator.Start(Program(QStringLiteral("linechat_loadgen")),
                     GeneratorArguments(rig.Port(), 1, kLoadBoundMs));
     generator.NextAnswer(kConnectBoundMs);
-    WaitUntil([&] { return rig.Listed() == 1; }, kConnectBoundMs);
+    testkit::WaitUntil([&] { return rig.Listed() == 1; }, kConnectBoundMs);
     Tally expected;
     for (const std::size_t mebibytes : {std::size_t(1), std::size_t(16)}) {
         const std::size_t bytes = options_.small ? mebibytes * 16 * 1024 : mebibytes << 20;
         expected.Add(Payload::Blob(bytes));
-        LatenessProbe stalls;
+        testkit::LatenessProbe stalls;
         stalls.Start();
         generator.Send(QStringLiteral("blob %1").arg(bytes));
         const QStringList sent = generator.NextAnswer(kLoadBoundMs);
         // As in B1 and B2: until the log box has painted what was read last.
-        const bool complete = WaitUntil([&] { return rig.ShowsAll(expected.bytes); }, kLoadBoundMs);
-        const double seconds = (NowNs() - sent.value(2).toLongLong()) / 1e9;
+        const bool complete = testkit::WaitUntil([&] { return rig.ShowsAll(expected.bytes); }, kLoadBoundMs);
+        const double seconds = (testkit::NowNs() - sent.value(2).toLongLong()) / 1e9;
         stalls.Stop();
         if (!complete ||
             !CheckLog(rig, expected, QStringLiteral("log box after %1 bytes without a blank").arg(bytes)))
@@ -380,11 +380,11 @@ void Suite::ScaleAndBroadcast() {
     // The window's own memory is not the connections'.
     const ProcessMemory before = ProcessMemory::OfSelf();
     const unsigned queue = AcceptQueueProbe(rig.Port()).Read().limit;
-    ChildProcess generator;
+    testkit::ChildProcess generator;
     generator.Start(Program(QStringLiteral("linechat_loadgen")),
                     GeneratorArguments(rig.Port(), clients, kConnectBoundMs));
-    const bool listed = WaitUntil([&] { return rig.Listed() == clients; }, kConnectBoundMs);
-    const std::int64_t listedAt = NowNs();
+    const bool listed = testkit::WaitUntil([&] { return rig.Listed() == clients; }, kConnectBoundMs);
+    const std::int64_t listedAt = testkit::NowNs();
     const QStringList ready = generator.NextAnswer(kConnectBoundMs);
     if (!listed || ready.value(1).toInt() != clients) {
         table_.Fail(
@@ -431,7 +431,7 @@ void Suite::ScaleAndBroadcast() {
 // else, and that listener's queue as the kernel reports it; 0, with the failure among the checks, when
 // that run failed.
 double Suite::BareAcceptRate(int clients, unsigned& queue) {
-    ChildProcess reader;
+    testkit::ChildProcess reader;
     QStringList port;
     if (!reader.Start(Program(QStringLiteral("linechat_bare_reader")), {}) ||
         (port = reader.NextAnswer(5000)).size() < 2) {
@@ -439,7 +439,7 @@ double Suite::BareAcceptRate(int clients, unsigned& queue) {
         return 0;
     }
     queue = AcceptQueueProbe(port[1].toUShort()).Read().limit;
-    ChildProcess generator;
+    testkit::ChildProcess generator;
     generator.Start(Program(QStringLiteral("linechat_loadgen")),
                     GeneratorArguments(port[1].toUShort(), clients, kConnectBoundMs));
     const QStringList ready = generator.NextAnswer(kConnectBoundMs);
@@ -454,17 +454,17 @@ double Suite::BareAcceptRate(int clients, unsigned& queue) {
 }
 
 // B6: one "SendMeg" of a 100-byte line to every client, against a bare loop of send calls.
-void Suite::Broadcast(ServerRig& rig, ChildProcess& generator, int clients) {
+void Suite::Broadcast(ServerRig& rig, testkit::ChildProcess& generator, int clients) {
     const std::string line = Payload::Line(0, 0, 100);
     rig.Form().Memo2->setPlainText(QString::fromLatin1(line));
-    std::int64_t start = NowNs();
+    std::int64_t start = testkit::NowNs();
     rig.Form().SpeedButton1Click();
     generator.Send(QStringLiteral("expect 100"));
     const QStringList real = generator.NextAnswer(kLoadBoundMs);
     const double seconds = (real.value(4).toLongLong() - start) / 1e9;
 
     const auto connections = rig.Form().ServerSocket1->Connections();
-    start = NowNs();
+    start = testkit::NowNs();
     for (const auto& connection : connections)
         ::send(connection->SocketHandle(), line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     generator.Send(QStringLiteral("expect 200"));
@@ -489,8 +489,8 @@ void Suite::Broadcast(ServerRig& rig, ChildProcess& generator, int clients) {
 void Suite::NcatBroker(int clients) {
     if (!options_.ncat)
         return;
-    const std::uint16_t port = FreePort();
-    ChildProcess ncat;
+    const std::uint16_t port = testkit::FreePort();
+    testkit::ChildProcess ncat;
     if (!ncat.Start(QStringLiteral("ncat"),
                     {QStringLiteral("--broker"), QStringLiteral("--max-conns"), QString::number(clients),
                      QStringLiteral("-l"), QStringLiteral("127.0.0.1"), QString::number(port)})) {
@@ -498,13 +498,13 @@ void Suite::NcatBroker(int clients) {
         return;
     }
     AcceptQueueProbe probe(port);
-    WaitUntil([&] { return probe.Read().found; }, 5000);
+    testkit::WaitUntil([&] { return probe.Read().found; }, 5000);
     const ProcessMemory before = ProcessMemory::Of(ncat.Pid());
-    ChildProcess generator;
+    testkit::ChildProcess generator;
     generator.Start(Program(QStringLiteral("linechat_loadgen")), GeneratorArguments(port, clients, 30000));
     const QStringList ready = generator.NextAnswer(kConnectBoundMs);
     const ProcessMemory after = ProcessMemory::Of(ncat.Pid());
-    WaitUntil([&] { return !ncat.Running(); }, 500); // only to see whether it ends; it may well not
+    testkit::WaitUntil([&] { return !ncat.Running(); }, 500); // only to see whether it ends; it may well not
     generator.Send(QStringLiteral("alive"));
     const QStringList alive = generator.NextAnswer(10000);
     const double seconds = (ready.value(4).toLongLong() - ready.value(3).toLongLong()) / 1e9;

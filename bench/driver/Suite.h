@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <cstdint>
 
+namespace testkit {
+class ChildProcess;
+}
+
 namespace bench {
 
 class ServerRig;
@@ -50,7 +54,7 @@ private:
     void LongTexts();
     QStringList PlainBlobBaseline(std::size_t bytes, double logSeconds);
     void ScaleAndBroadcast();
-    void Broadcast(ServerRig& rig, class ChildProcess& generator, int clients);
+    void Broadcast(ServerRig& rig, testkit::ChildProcess& generator, int clients);
     void NcatBroker(int clients);
     double BareAcceptRate(int clients, unsigned& queue);
     void Idle();

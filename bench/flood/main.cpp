@@ -4,7 +4,7 @@
 // Prints "connected K" once every flooder is connected, waits for a line on its input, floods, then
 // prints "flooded <bytes> <start ns> <end ns>" and closes its connections.
 #include "Clock.h"
-#include "LoopbackConnect.h"
+#include "Loopback.h"
 #include "Payload.h"
 
 #include <arpa/inet.h>
@@ -50,7 +50,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 std::uint64_t Flood(int fd, std::int64_t endNs) {
     const std::string block = bench::Payload::Lines(0, kSendBytes, kLineBytes);
     std::uint64_t sent = 0;
-    while (bench::NowNs() < endNs) {
+    while (testkit::NowNs() < endNs) {
         const ssize_t count = ::send(fd, block.data(), block.size(), MSG_NOSIGNAL);
         if (count <= 0)
             break;
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     }
     std::vector<int> fds;
     for (int i = 0; i < options.flooders; ++i) {
-        fds.push_back(bench::ConnectToLoopback(options.port));
+        fds.push_back(testkit::ConnectToLoopback(options.port));
         if (fds.back() < 0) {
             std::perror("connect");
             return 1;
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     if (std::fgets(go, sizeof go, stdin) == nullptr)
         return 0;
 
-    const std::int64_t start = bench::NowNs();
+    const std::int64_t start = testkit::NowNs();
     const std::int64_t end = start + std::int64_t(options.seconds) * 1000000000;
     std::atomic<std::uint64_t> total = 0;
     std::vector<std::thread> threads;
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     for (auto& thread : threads)
         thread.join();
     std::printf("flooded %llu %lld %lld\n", static_cast<unsigned long long>(total.load()),
-                static_cast<long long>(start), static_cast<long long>(bench::NowNs()));
+                static_cast<long long>(start), static_cast<long long>(testkit::NowNs()));
     std::fflush(stdout);
     for (const int fd : fds)
         ::close(fd);

@@ -65,12 +65,12 @@ LoadGenerator::~LoadGenerator() {
 }
 
 int LoadGenerator::Run() {
-    const std::int64_t start = NowNs();
+    const std::int64_t start = testkit::NowNs();
     if (options_.atOnce)
         ConnectAllAtOnce();
     else
         ConnectAll();
-    const std::int64_t end = NowNs();
+    const std::int64_t end = testkit::NowNs();
     std::ostringstream ready;
     ready << "ready " << connected_ << ' ' << failed_ << ' ' << start << ' ' << end << ' '
           << (firstFailure_.empty() ? "ok" : firstFailure_) << ' ' << CountUnaccepted();
@@ -88,7 +88,7 @@ int LoadGenerator::Run() {
 // flight below the listener's own queue length. Stops at the first refusal: the listener is gone.
 void LoadGenerator::ConnectAll() {
     std::size_t next = 0;
-    const std::int64_t start = NowNs();
+    const std::int64_t start = testkit::NowNs();
     while ((next < peers_.size() || inflight_ > 0) && failed_ == 0 && !PastDeadline(start)) {
         int room = next < peers_.size() ? RoomInQueue() : 0;
         if (room < 0)
@@ -118,7 +118,7 @@ int LoadGenerator::RoomInQueue() {
 // Every connect started before any is waited for, as a room of people starting their clients
 // together makes them: a listener whose queue is too short drops handshakes.
 void LoadGenerator::ConnectAllAtOnce() {
-    const std::int64_t start = NowNs();
+    const std::int64_t start = testkit::NowNs();
     for (Peer& peer : peers_)
         if (!StartConnect(peer))
             break;
@@ -259,7 +259,7 @@ void LoadGenerator::Pump() {
     std::uint64_t total = 0;
     for (const Peer& peer : peers_)
         total += peer.closed ? 0 : peer.out.size();
-    const std::int64_t start = NowNs();
+    const std::int64_t start = testkit::NowNs();
     bool pending = true;
     while (pending && !PastDeadline(start)) {
         pending = false;
@@ -272,11 +272,11 @@ void LoadGenerator::Pump() {
         }
         WaitEvents(progress || !pending ? 0 : 100);
     }
-    const std::int64_t handedOver = NowNs();
+    const std::int64_t handedOver = testkit::NowNs();
     const bool drained = Drained();
     std::ostringstream answer;
     answer << (pending || !drained ? "timeout " : "sent ") << total << ' ' << start << ' ' << handedOver
-           << ' ' << NowNs();
+           << ' ' << testkit::NowNs();
     Answer(answer.str());
 }
 
@@ -302,7 +302,7 @@ bool LoadGenerator::SendSlice(Peer& peer) {
 
 // True once every byte sent has left this side: the receiving socket holds it.
 bool LoadGenerator::Drained() {
-    const std::int64_t start = NowNs();
+    const std::int64_t start = testkit::NowNs();
     while (!PastDeadline(start)) {
         bool empty = true;
         for (const Peer& peer : peers_) {
@@ -320,7 +320,7 @@ bool LoadGenerator::Drained() {
 }
 
 void LoadGenerator::Expect(std::uint64_t perClient) {
-    const std::int64_t start = NowNs();
+    const std::int64_t start = testkit::NowNs();
     // A client closed short of the count will never get there: stop waiting for it.
     auto settled = [&](bool countClosed) {
         int count = 0;
@@ -336,7 +336,7 @@ void LoadGenerator::Expect(std::uint64_t perClient) {
         total += peer.received;
     std::ostringstream answer;
     answer << (done >= connected_ ? "received " : "timeout ") << done << ' ' << connected_ << ' ' << total
-           << ' ' << NowNs();
+           << ' ' << testkit::NowNs();
     Answer(answer.str());
 }
 
@@ -396,7 +396,7 @@ void LoadGenerator::ReadAll(Peer& peer) {
 }
 
 bool LoadGenerator::PastDeadline(std::int64_t startNs) const {
-    return NowNs() - startNs > std::int64_t(options_.timeoutMs) * 1000000;
+    return testkit::NowNs() - startNs > std::int64_t(options_.timeoutMs) * 1000000;
 }
 
 } // namespace bench

@@ -12,12 +12,12 @@
 //
 // Usage: linechat_logbox_bench [--small]
 #include "Clock.h"
-#include "EventWait.h"
 #include "LatenessProbe.h"
 #include "PaintCounter.h"
 #include "Payload.h"
 #include "TApplication.h"
 #include "TLogBox.h"
+#include "WaitUntil.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -42,17 +42,17 @@ struct Figure {
 
 // Runs load() from the event loop, then waits for the next paint of the view.
 Figure Measure(QWidget* viewport, const std::function<void(const std::function<void()>&)>& load) {
-    PaintCounter counter(viewport);
-    bench::LatenessProbe probe;
+    testkit::PaintCounter counter(viewport);
+    testkit::LatenessProbe probe;
     // The paint may come within the same pass as the last append: count from that moment.
     int paintsAtLoad = -1;
     probe.Start();
-    const std::int64_t start = bench::NowNs();
+    const std::int64_t start = testkit::NowNs();
     load([&] { paintsAtLoad = counter.paints; });
-    bench::WaitUntil([&] { return paintsAtLoad >= 0; }, kPaintBoundMs);
+    testkit::WaitUntil([&] { return paintsAtLoad >= 0; }, kPaintBoundMs);
     Figure figure;
-    figure.painted = bench::WaitUntil([&] { return counter.paints > paintsAtLoad; }, kPaintBoundMs);
-    figure.seconds = double(bench::NowNs() - start) / 1e9;
+    figure.painted = testkit::WaitUntil([&] { return counter.paints > paintsAtLoad; }, kPaintBoundMs);
+    figure.seconds = double(testkit::NowNs() - start) / 1e9;
     probe.Stop();
     figure.worstStallMs = probe.WorstMs();
     return figure;
@@ -166,11 +166,11 @@ void MeasureAfterLongText(std::size_t bytes) {
     box.Flush();
     QApplication::processEvents();
     QScrollBar* bar = box.verticalScrollBar();
-    bench::LatenessProbe probe;
+    testkit::LatenessProbe probe;
     probe.Start();
     QTimer::singleShot(kJumpMs, [bar] { bar->setValue(bar->maximum() / 2); });
     QTimer::singleShot(2 * kJumpMs, [bar] { bar->setValue(bar->maximum()); });
-    bench::WaitUntil([] { return false; }, kWindowMs);
+    testkit::WaitUntil([] { return false; }, kWindowMs);
     probe.Stop();
     std::printf("| %-15s | %9.3f MiB, wrapping, jumps | %8.3f s | %27s | %8.1f ms |\n", "TLogBox",
                 double(bytes) / (1 << 20), kWindowMs / 1000.0, "", probe.WorstMs());

@@ -40,13 +40,13 @@ Visitors::~Visitors() {
 }
 
 int Visitors::Run() {
-    const std::int64_t start = NowNs();
+    const std::int64_t start = testkit::NowNs();
     const std::int64_t deadline = start + std::int64_t(options_.timeoutMs) * 1000000;
     for (Visit& visit : slots_)
         if (started_ < options_.visitors)
             Start(visit, started_++);
     epoll_event events[kEventBatch];
-    while (left_ + failed_ < options_.visitors && NowNs() < deadline) {
+    while (left_ + failed_ < options_.visitors && testkit::NowNs() < deadline) {
         const int count = epoll_wait(epollFd_, events, kEventBatch, kWaitSliceMs);
         if (count < 0 && errno != EINTR)
             throw std::runtime_error(std::string("epoll_wait: ") + std::strerror(errno));
@@ -59,7 +59,7 @@ int Visitors::Run() {
         }
     }
     std::ostringstream answer;
-    answer << "visited " << left_ << ' ' << failed_ << ' ' << start << ' ' << NowNs() << ' '
+    answer << "visited " << left_ << ' ' << failed_ << ' ' << start << ' ' << testkit::NowNs() << ' '
            << (firstFailure_.empty() ? (left_ == options_.visitors ? "ok" : "timeout") : firstFailure_);
     std::puts(answer.str().c_str());
     std::fflush(stdout);

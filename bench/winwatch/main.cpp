@@ -57,14 +57,14 @@ std::int64_t ProcessorNs(pid_t pid) {
 
 // Waits for the first MapNotify among the root window's children. Returns its time or 0.
 std::int64_t WaitForMap(Display* display) {
-    const std::int64_t deadline = bench::NowNs() + std::int64_t(kMapTimeoutMs) * 1000000;
+    const std::int64_t deadline = testkit::NowNs() + std::int64_t(kMapTimeoutMs) * 1000000;
     const int fd = ConnectionNumber(display);
-    while (bench::NowNs() < deadline) {
+    while (testkit::NowNs() < deadline) {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
             if (event.type == MapNotify)
-                return bench::NowNs();
+                return testkit::NowNs();
         }
         fd_set readable;
         FD_ZERO(&readable);
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     }
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, False);
-    const std::int64_t start = bench::NowNs();
+    const std::int64_t start = testkit::NowNs();
     const pid_t pid = fork();
     if (pid < 0) {
         std::perror("fork");

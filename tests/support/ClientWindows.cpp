@@ -1,6 +1,6 @@
 #include "ClientWindows.h"
 
-#include "InsideModal.h"
+#include "TClientSocket.h"
 #include "TMemo.h"
 #include "TSpeedButton.h"
 
@@ -12,23 +12,23 @@
 namespace testsupport {
 
 ClientWindows::ClientWindows(BoxRecorder* sharedBoxes)
-    : ownBoxes_(sharedBoxes == nullptr ? std::make_unique<BoxRecorder>() : nullptr)
-    , boxes(sharedBoxes == nullptr ? *ownBoxes_ : *sharedBoxes) {
-    Form1.show();
+    : WindowsFixture(sharedBoxes) {
+    ShowExposed(Form1, "client window");
 }
 
 bool ClientWindows::WithDialog(const std::function<void()>& trigger, const std::function<void()>& inside) {
-    return InsideModal(Form2, trigger, inside);
+    return InDialog(Form2, trigger, inside);
 }
 
 void ClientWindows::ConnectThroughDialog(const QString& host, const QString& port) {
     const bool shown = WithDialog([this] { Form1.SpeedButton1->click(); },
                                   [&] {
-                                      Form2.Edit1->setText(host);
-                                      Form2.Edit2->setText(port);
+                                      TypeInto(Form2.Edit1, host);
+                                      TypeInto(Form2.Edit2, port);
                                       QTest::mouseClick(Form2.Button1, Qt::LeftButton);
                                   });
-    QVERIFY2(shown, "the connection dialog did not show");
+    if (!shown)
+        Fail(QStringLiteral("the connection dialog did not show"));
 }
 
 PosixPeer ClientWindows::ConnectTo(PosixListener& listener) {
@@ -42,6 +42,10 @@ void ClientWindows::TypeLineAndEnter(const QString& line) {
     Form1.Memo2->moveCursor(QTextCursor::End);
     Form1.Memo2->insertPlainText(line);
     QTest::keyClick(Form1.Memo2, Qt::Key_Return);
+}
+
+void ClientWindows::OnEachRead(std::function<void(platform::TCustomWinSocket*)> observer) {
+    AfterEach(Form1.ClientSocket1->OnRead, std::move(observer));
 }
 
 } // namespace testsupport

@@ -1,13 +1,16 @@
 #pragma once
 
-#include "BoxRecorder.h"
 #include "PosixPeer.h"
+#include "WindowsFixture.h"
 #include "client/Unit1.h"
 #include "client/Unit2.h"
 
 #include <QString>
 #include <functional>
-#include <memory>
+
+namespace platform {
+class TCustomWinSocket;
+}
 
 namespace testsupport {
 
@@ -15,10 +18,8 @@ using ClientState = client::TForm1::TConnectionState;
 
 // The client's two windows as the program builds them: the main window shown, its connection
 // dialog hidden, and every message box recorded instead of shown. Each test builds its own.
-class ClientWindows {
+class ClientWindows : public WindowsFixture {
 public:
-    // Records into sharedBoxes when given (a test that drives both programs keeps one record),
-    // else into a recorder of its own.
     explicit ClientWindows(BoxRecorder* sharedBoxes = nullptr);
 
     // Runs trigger, a command that may show the connection dialog modally; if it does, runs
@@ -33,13 +34,11 @@ public:
     // presses Enter.
     void TypeLineAndEnter(const QString& line);
 
+    // The observer runs after the window has handled each read.
+    void OnEachRead(std::function<void(platform::TCustomWinSocket*)> observer);
+
     bool Connected() const { return Form1.ConnectionState() == ClientState::Connected; }
 
-private:
-    std::unique_ptr<BoxRecorder> ownBoxes_;
-
-public:
-    BoxRecorder& boxes;
     client::TForm1 Form1;
     client::TForm2 Form2{Form1};
 };

@@ -1,5 +1,7 @@
 #include "PosixPeer.h"
 
+#include "Loopback.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <arpa/inet.h>
@@ -58,14 +60,9 @@ PosixPeer& PosixPeer::operator=(PosixPeer&& other) noexcept {
 }
 
 PosixPeer PosixPeer::Connect(std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = testkit::ConnectToLoopback(port);
     if (fd < 0)
-        throw std::runtime_error("socket failed");
-    const sockaddr_in address = Loopback(port);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
         throw std::runtime_error("connect failed");
-    }
     return PosixPeer(fd);
 }
 
@@ -154,16 +151,6 @@ PosixPeer PosixListener::Accept(int timeoutMs) {
     if (!WaitReadable(fd_, deadline))
         return PosixPeer();
     return PosixPeer(::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC));
-}
-
-std::uint16_t UnusedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = Loopback(0);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 } // namespace testsupport

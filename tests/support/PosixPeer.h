@@ -59,7 +59,4 @@ private:
     std::uint16_t port_ = 0;
 };
 
-// A port on which nothing listens (bound, never listened, then released).
-std::uint16_t UnusedPort();
-
 } // namespace testsupport

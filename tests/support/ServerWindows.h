@@ -1,23 +1,26 @@
 #pragma once
 
-#include "BoxRecorder.h"
 #include "PosixPeer.h"
+#include "WindowsFixture.h"
 #include "server/Unit1.h"
 #include "server/Unit2.h"
 
 #include <QStringList>
 #include <cstdint>
 #include <functional>
-#include <memory>
+
+namespace platform {
+class TCustomWinSocket;
+}
 
 namespace testsupport {
 
 // The server's two windows, built as its main block builds them and shown, with every message box
 // recorded instead of shown. Each test builds its own.
-class ServerWindows {
+class ServerWindows : public WindowsFixture {
 public:
-    // Records into sharedBoxes when given (a test that drives both programs keeps one record),
-    // else into a recorder of its own.
+    using SocketObserver = std::function<void(platform::TCustomWinSocket*)>;
+
     explicit ServerWindows(BoxRecorder* sharedBoxes = nullptr);
 
     // Runs trigger, a command that may show the port dialog modally; if it does, runs inside
@@ -27,20 +30,19 @@ public:
     // Opens the port dialog with "Listen", types the text and presses "OK", as the user would.
     // True when "OK" closed the dialog.
     bool ListenThroughDialog(const QString& portText);
-    // Listens on a port the system chooses and returns it.
+    // Listens on a port the system chooses and returns it; fails the test when it cannot.
     std::uint16_t Listen();
-    // Connects a peer and waits until the window lists it.
+    // Connects a peer and waits until the window lists it; fails the test when it does not.
     PosixPeer ConnectClient();
+
+    // The observer runs after the window has handled each accepted connection, or each read.
+    void OnEachAccept(SocketObserver observer);
+    void OnEachRead(SocketObserver observer);
 
     QStringList ClientEntries() const;
     QString Status() const;
     std::uint16_t ListeningPort() const;
 
-private:
-    std::unique_ptr<BoxRecorder> ownBoxes_;
-
-public:
-    BoxRecorder& boxes;
     server::TForm1 Form1;
     server::TForm2 Form2{Form1};
 };
