@@ -137,7 +137,7 @@ ClientFigures::FloodRun ClientFigures::IntoClient(std::size_t bytes) {
     const std::int64_t start = AnswerOf(server, QStringLiteral("flooding")).value(1).toLongLong();
     testkit::LatenessProbe stalls;
     stalls.Start();
-    std::int64_t nextEnter = start + std::int64_t(kEnterEveryMs) * 1000000;
+    std::int64_t nextEnter = start; // the first at once, so that even a short flood has one
     const bool complete = testkit::WaitUntil(
         [&] {
             if (testkit::NowNs() >= nextEnter) {
