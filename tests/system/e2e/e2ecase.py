@@ -5,7 +5,8 @@ import sys
 import unittest
 
 from desktop import Desktop
-from peers import Peer
+from peers import Listener, Peer
+from windows import Client
 
 BIN_DIR = None
 
@@ -47,6 +48,16 @@ class DesktopCase(unittest.TestCase):
         peer = Peer.connect(port, host)
         self.addCleanup(peer.close)
         return peer
+
+    def connected_client(self):
+        """A client window connected to a plain listener of the test's: the client, the server's end."""
+        listener = Listener()
+        self.addCleanup(listener.close)
+        client = Client.start(self.desktop)
+        client.connect_to(listener.port)
+        server_end = listener.accept()
+        self.addCleanup(server_end.close)
+        return client, server_end
 
 
 def main():

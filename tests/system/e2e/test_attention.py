@@ -12,7 +12,6 @@ import subprocess
 import windowmanager
 from desktop import STEP_TIMEOUT, wait_until
 from e2ecase import DesktopCase, main
-from peers import Listener
 from windows import Client, Server
 
 # Lines sent at once in the flood; the server shows them over many passes of its event loop.
@@ -99,12 +98,7 @@ class AttentionTest(DesktopCase):
         self.assert_asks_until_activated(server.window)
 
     def test_client_asks_while_the_user_is_elsewhere_until_activated(self):
-        listener = Listener()
-        self.addCleanup(listener.close)
-        client = Client.start(self.desktop)
-        client.connect_to(listener.port)
-        peer = listener.accept()
-        self.addCleanup(peer.close)
+        client, peer = self.connected_client()
         other = Server.start(self.desktop)
         self.away(client.window, other)
         peer.send("你好\r\n".encode("utf-8"))

@@ -135,12 +135,7 @@ class CodeSetTest(DesktopCase):
         server.wait_log(log + ["发送信息：服务器：收到，谢谢"])
 
         # The client on the same desktop, to a Windows server.
-        listener = Listener()
-        self.addCleanup(listener.close)
-        client = Client.start(self.desktop)
-        client.connect_to(listener.port)
-        windows_server = listener.accept()
-        self.addCleanup(windows_server.close)
+        client, windows_server = self.connected_client()
         windows_server.send(iconv("欢迎各位同事", "CP936"))
         client.wait_log(["欢迎各位同事"])
         client.paste_into(Client.SEND_BOX, "你好，服务器")

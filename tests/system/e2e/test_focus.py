@@ -11,7 +11,6 @@ import time
 import windowmanager
 from desktop import STEP_TIMEOUT, wait_until
 from e2ecase import DesktopCase, main
-from peers import Listener
 from windows import CONNECT_DIALOG_TITLE, Client, Server
 
 # A focus indicator must differ from the same pixels without focus by this contrast ratio at least,
@@ -119,12 +118,7 @@ class FocusTest(DesktopCase):
 
     def test_typing_into_the_client_log_goes_to_the_send_box(self):
         give_a_key_to(self.desktop, "你")
-        listener = Listener()
-        self.addCleanup(listener.close)
-        client = Client.start(self.desktop)
-        client.connect_to(listener.port)
-        peer = listener.accept()
-        self.addCleanup(peer.close)
+        client, peer = self.connected_client()
         peer.send(b"hello")
         client.wait_log(["hello"])
         client.type_into(Client.SEND_BOX, "ab")

@@ -109,12 +109,7 @@ class KeyboardTest(DesktopCase):
         server.wait_log(["发送信息：three", "发送信息：threefour"])
 
     def connected_client(self):
-        listener = Listener()
-        self.addCleanup(listener.close)
-        client = Client.start(self.desktop)
-        client.connect_to(listener.port)
-        peer = listener.accept()
-        self.addCleanup(peer.close)
+        client, peer = super().connected_client()
         client.click(Client.SEND_BOX)
         return client, peer
 

@@ -5,7 +5,6 @@ Usage: test_screenreader.py BIN_DIR
 
 from announcements import Announcements
 from e2ecase import DesktopCase, main
-from peers import Listener
 from windows import Client, Server
 
 
@@ -60,12 +59,7 @@ class ScreenReaderTest(DesktopCase):
 
     def test_client_log_read_and_arrivals_heard(self):
         heard = Announcements(self.desktop, "client")
-        listener = Listener()
-        self.addCleanup(listener.close)
-        client = Client.start(self.desktop)
-        client.connect_to(listener.port)
-        server_end = listener.accept()
-        self.addCleanup(server_end.close)
+        client, server_end = self.connected_client()
 
         server_end.send("第一行\r\n第二行".encode("utf-8"))
         client.wait_log(["第一行", "第二行"])
