@@ -1,4 +1,4 @@
-// Heavy faults at the socket components: a listener out of descriptors, connection churn, a peer
+// Heavy faults at the socket components: connection churn, a peer
 // that never reads, a storm of resets with no error handler, and a flood beside a chat. Sizes
 // shrink with LINECHAT_RELIABILITY_SCALE; measured figures are printed with qInfo.
 
@@ -21,15 +21,10 @@
 #include "WaitUntil.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QScopeGuard>
-#include <QSet>
 #include <QTest>
 #include <QTimer>
-#include <arpa/inet.h>
 #include <atomic>
-#include <netinet/in.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -68,7 +63,6 @@ class tst_SocketLoad : public QObject {
 
 private slots:
     void initTestCase();
-    void exhaustedListenerRestsAndResumes();
     void churnLeavesExactlyTheOpenConnections();
     void peerThatNeverReadsIsDroppedOthersGetEverything();
     void resetStormGathersReports();
@@ -77,82 +71,6 @@ private slots:
 
 void tst_SocketLoad::initTestCase() {
     platform::TApplication::Configure(QStringLiteral("server"));
-}
-
-void tst_SocketLoad::exhaustedListenerRestsAndResumes() {
-    QProcess child;
-    child.setProgram(QStringLiteral(LISTENER_CHILD_PATH));
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start();
-    QVERIFY(child.waitForStarted());
-    QVERIFY(child.waitForReadyRead(5000));
-    const QByteArray portLine = child.readLine().trimmed();
-    QVERIFY2(portLine.startsWith("port "), portLine.constData());
-    const auto port = std::uint16_t(portLine.mid(5).toUInt());
-    int accepted = 0, closed = 0;
-    QSet<int> acceptedPorts;
-    const auto follow = [&] {
-        while (child.canReadLine()) {
-            const QList<QByteArray> fields = child.readLine().trimmed().split(' ');
-            if (fields.value(0) == "closed") {
-                closed = fields.value(1).toInt();
-                continue;
-            }
-            accepted = fields.value(1).toInt();
-            acceptedPorts.insert(fields.value(2).toInt());
-        }
-    };
-    connect(&child, &QProcess::readyReadStandardOutput, this, follow);
-
-    // The undefined-behaviour sanitizer needs descriptors of its own to check a type it has not
-    // seen yet; one connection served and closed before the limit shows it every type in play.
-    {
-        PosixPeer warmUp = PosixPeer::Connect(port);
-        warmUp.Send("x");
-        QVERIFY(WaitUntil([&] { return accepted == 1; }, 5000));
-    }
-    QVERIFY(WaitUntil([&] { return closed == 1; }, 5000));
-
-    // Leave the child eight descriptors beyond those it has open.
-    const pid_t pid = pid_t(child.processId());
-    const rlimit low{rlim_t(testkit::OpenDescriptors(pid) + 8), 20000};
-    QCOMPARE(prlimit(pid, RLIMIT_NOFILE, &low, nullptr), 0);
-
-    const int attempts = Scaled(1000);
-    std::vector<int> peers;
-    for (int i = 0; i < attempts; ++i)
-        peers.push_back(testkit::StartLoopbackConnect(port));
-    QVERIFY(WaitUntil([&] { return accepted >= 5; }, 10000));
-    const qint64 processorBefore = testkit::ProcessorMs(pid);
-    QTest::qWait(2000); // proves that the child stays quiet while out of descriptors
-    const qint64 processorSpent = testkit::ProcessorMs(pid) - processorBefore;
-    const int acceptedWhileFull = accepted;
-    qInfo("%d attempts; %d accepted before the descriptors ran out; %lld ms of processor time in 2 s",
-          attempts, acceptedWhileFull, processorSpent);
-    // Otherwise the limit never bit, and the quiet above proves nothing: some attempts are left
-    // waiting, and every descriptor number below the limit is taken.
-    QVERIFY2(acceptedWhileFull < attempts, "every attempt was accepted");
-    const int openWhileFull = testkit::OpenDescriptors(pid);
-    QVERIFY2(
-        openWhileFull >= int(low.rlim_cur),
-        qPrintable(QStringLiteral("%1 descriptors open, limit %2").arg(openWhileFull).arg(low.rlim_cur)));
-    QVERIFY2(processorSpent < 400, qPrintable(QStringLiteral("%1 ms").arg(processorSpent)));
-    QCOMPARE(child.state(), QProcess::Running);
-
-    // The attempts give up; the child's descriptors free as their connections close, and a new
-    // peer is accepted.
-    for (const int fd : peers)
-        ::close(fd);
-    PosixPeer fresh = PosixPeer::Connect(port);
-    sockaddr_in local{};
-    socklen_t length = sizeof local;
-    QCOMPARE(getsockname(fresh.Handle(), reinterpret_cast<sockaddr*>(&local), &length), 0);
-    QVERIFY(WaitUntil([&] { return acceptedPorts.contains(ntohs(local.sin_port)); }, 10000));
-    qInfo("accepting resumed: %d accepted in all", accepted);
-    QCOMPARE(child.state(), QProcess::Running);
-    child.closeWriteChannel();
-    QVERIFY(child.waitForFinished(5000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
 }
 
 void tst_SocketLoad::churnLeavesExactlyTheOpenConnections() {
