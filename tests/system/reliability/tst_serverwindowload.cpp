@@ -10,9 +10,8 @@
 #include "LoadScale.h"
 #include "Loopback.h"
 #include "ModalBoxImitation.h"
-#include "PatternReader.h"
-#include "ProcessFacts.h"
 #include "ServerWindows.h"
+#include "StalledPeerRoom.h"
 #include "TApplication.h"
 #include "TCustomWinSocket.h"
 #include "TLogBox.h"
@@ -157,47 +156,33 @@ void tst_ServerWindowLoad::roomOfClientsConnectingAtOnceIsListedAndReached() {
 void tst_ServerWindowLoad::clientThatNeverReadsIsDroppedOthersGetEverything() {
     ServerWindows windows;
     windows.Listen();
-    PosixPeer stalled = windows.ConnectClient();
-    const int small = 4096; // a client that never reads, with the least the system lets it buffer
-    ::setsockopt(stalled.Handle(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    std::vector<PosixPeer> readers;
-    readers.push_back(windows.ConnectClient());
-    readers.push_back(windows.ConnectClient());
-    std::vector<PatternReader> counts(readers.size());
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < readers.size(); ++i)
-        threads.emplace_back([&, i] { counts[i].Run(readers[i].Handle()); });
+    reliability::StalledPeerRoom room([&] { return windows.ConnectClient(); });
+    room.StartReading();
     const auto joinReaders = qScopeGuard([&] {
         windows.Form1.ExitSBClick(); // the readers see their connections close
-        for (auto& thread : threads)
-            thread.join();
+        room.Join();
     });
 
     // The operator sends a 4096-byte line 5,120 times: 20 MiB to each client. Each line carries
     // the stretch of the pattern where the stream stands.
     constexpr int kLineBytes = 4096;
     constexpr int kSends = 5120;
-    QString line(kLineBytes, Qt::Uninitialized);
-    const qint64 baseline = testkit::ResidentBytes();
-    qint64 peak = baseline;
     for (int i = 0; i < kSends; ++i) {
-        for (int j = 0; j < kLineBytes; ++j)
-            line[j] = QLatin1Char(PatternReader::Pattern(qint64(i) * kLineBytes + j));
-        windows.Form1.Memo2->setPlainText(line);
+        windows.Form1.Memo2->setPlainText(
+            QString::fromLatin1(reliability::StalledPeerRoom::Stream(qint64(i) * kLineBytes, kLineBytes)));
         windows.Form1.SpeedButton1->click();
         QCoreApplication::processEvents();
-        peak = std::max(peak, testkit::ResidentBytes());
+        room.NoteMemory();
     }
     const qint64 total = qint64(kSends) * kLineBytes;
-    QVERIFY(
-        WaitUntil([&] { return counts[0].received == total && counts[1].received == total; }, kLongWaitMs));
+    QVERIFY(WaitUntil([&] { return room.AllReceived(total); }, kLongWaitMs));
     qInfo("resident memory grew by at most %lld KiB (the log keeps the 20 MiB sent, as UTF-16) while 20 MiB "
           "went to each of 3 clients; reports: %s",
-          (peak - baseline) / 1024, qPrintable(windows.boxes.Texts().join(u'|')));
+          room.MemoryGrowth() / 1024, qPrintable(windows.boxes.Texts().join(u'|')));
     QCOMPARE(windows.ClientEntries(),
              (QStringList{QStringLiteral("Client Socket2"), QStringLiteral("Client Socket3")}));
     QCOMPARE(windows.boxes.boxes.size(), 1);
-    for (const auto& count : counts)
+    for (const auto& count : room.Readers())
         QCOMPARE(int(count.mismatches), 0);
 }
 

@@ -8,13 +8,11 @@
 #include "LatenessProbe.h"
 #include "LineExchange.h"
 #include "LoadScale.h"
-#include "Loopback.h"
 #include "ModalBoxImitation.h"
-#include "PatternReader.h"
 #include "PosixPeer.h"
-#include "ProcessFacts.h"
 #include "SocketEvents.h"
 #include "SocketPoller.h"
+#include "StalledPeerRoom.h"
 #include "TApplication.h"
 #include "TCustomWinSocket.h"
 #include "TServerSocket.h"
@@ -135,49 +133,36 @@ void tst_SocketLoad::peerThatNeverReadsIsDroppedOthersGetEverything() {
     ListeningServer listening;
     auto& [server, events, port] = listening;
 
-    PosixPeer stalled = PosixPeer::Connect(port);
-    const int small = 4096; // a peer that never reads, with the least the system lets it buffer
-    ::setsockopt(stalled.Handle(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    std::vector<PosixPeer> readers;
-    readers.push_back(PosixPeer::Connect(port));
-    readers.push_back(PosixPeer::Connect(port));
+    reliability::StalledPeerRoom room([&] { return PosixPeer::Connect(port); });
     QTRY_COMPARE(server.ActiveConnections(), 3);
-    std::vector<PatternReader> counts(readers.size());
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < readers.size(); ++i)
-        threads.emplace_back([&, i] { counts[i].Run(readers[i].Handle()); });
+    room.StartReading();
 
     // The operator sends 20 MiB to every client, 64 KiB at a time.
     constexpr int kChunk = 64 * 1024;
     const qint64 total = qint64(kChunk) * (20 * 16);
-    const qint64 baseline = testkit::ResidentBytes();
-    qint64 peak = baseline;
-    QByteArray chunk(kChunk, Qt::Uninitialized);
     for (qint64 offset = 0; offset < total; offset += kChunk) {
-        for (int i = 0; i < kChunk; ++i)
-            chunk[i] = PatternReader::Pattern(offset + i);
+        const QByteArray chunk = reliability::StalledPeerRoom::Stream(offset, kChunk);
         // Each send on its own, as a failure on one connection must not cost the others a byte.
         for (const auto& connection : server.Connections())
             platform::HandlerGuard::Run([&] { connection->SendBuf(chunk.constData(), kChunk); });
         QCoreApplication::processEvents();
-        peak = std::max(peak, testkit::ResidentBytes());
+        room.NoteMemory();
     }
     for (const auto& connection : server.Connections())
         connection->Close();
-    for (auto& thread : threads)
-        thread.join();
+    room.Join();
     qInfo("resident memory grew by at most %lld KiB while 20 MiB went out; %d reports: %s",
-          (peak - baseline) / 1024, int(boxes.boxes.size()), qPrintable(boxes.Texts().join(u'|')));
+          room.MemoryGrowth() / 1024, int(boxes.boxes.size()), qPrintable(boxes.Texts().join(u'|')));
 
     QCOMPARE(events.closed, 3);
     QCOMPARE(boxes.boxes.size(), 1); // the stalled peer, dropped at the bound
     QVERIFY(boxes.Texts().front().contains(QStringLiteral("'send'")));
-    for (const auto& count : counts) {
+    for (const auto& count : room.Readers()) {
         QCOMPARE(qint64(count.received), total);
         QCOMPARE(int(count.mismatches), 0);
     }
 #ifndef __SANITIZE_ADDRESS__ // AddressSanitizer keeps freed memory in quarantine: no measure there
-    QVERIFY2(peak - baseline < 40 * 1024 * 1024, "the queue of the stalled peer is bounded at 16 MiB");
+    QVERIFY2(room.MemoryGrowth() < 40 * 1024 * 1024, "the queue of the stalled peer is bounded at 16 MiB");
 #endif
 }
 
