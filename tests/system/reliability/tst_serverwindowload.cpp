@@ -5,7 +5,7 @@
 
 #include "DescriptorLimit.h"
 #include "DroppedMarker.h"
-#include "FairnessLedger.h"
+#include "FloodBesideChat.h"
 #include "LatenessProbe.h"
 #include "LoadScale.h"
 #include "Loopback.h"
@@ -211,8 +211,7 @@ void tst_ServerWindowLoad::resetStormEmptiesTheListWithOneReportOpen() {
 void tst_ServerWindowLoad::floodPastTheLogBoundBesideChat() {
     ServerWindows windows;
     windows.Listen();
-    PosixPeer chatter = windows.ConnectClient();
-    PosixPeer flooder = windows.ConnectClient();
+    reliability::FloodBesideChat peers([&] { return windows.ConnectClient(); }, 1);
     const qint64 floodBytes = qint64(Scaled(256)) * 1024 * 1024;
     QByteArray block;
     while (block.size() < 1024 * 1024)
@@ -224,14 +223,11 @@ void tst_ServerWindowLoad::floodPastTheLogBoundBesideChat() {
     // that left the chat for later passes, breaks one or the other.
     constexpr std::uint64_t kChatPasses = 2;
     const auto connections = windows.Form1.ServerSocket1->Connections(); // in accept order
-    reliability::FairnessLedger ledger(connections[0]->SocketHandle());
+    peers.WatchFairness(*connections[0]);
     std::atomic<qint64> floodRead = 0;
     windows.OnEachRead([&](platform::TCustomWinSocket* socket) {
         floodRead = qint64(connections[1]->BytesReceived());
-        if (socket == connections[0].get())
-            ledger.ChatRead(socket->BytesReceived());
-        else
-            ledger.Served(socket, connections[0]->BytesReceived());
+        peers.NoteRead(socket);
     });
     testkit::LatenessProbe lateness;
     lateness.Start();
@@ -239,25 +235,23 @@ void tst_ServerWindowLoad::floodPastTheLogBoundBesideChat() {
     clock.start();
     std::atomic<bool> floodShown = false, talking = true;
     std::atomic<int> chatLines = 0;
-    std::thread flood([&] {
-        for (qint64 sent = 0; sent < blocks; ++sent)
-            ::send(flooder.Handle(), block.constData(), std::size_t(block.size()), MSG_NOSIGNAL);
-        ::send(flooder.Handle(), "end of flood", 12, MSG_NOSIGNAL);
-    });
+    peers.StartFlood(block, blocks, "end of flood");
     // The chat begins once the flood is arriving and goes on until the whole flood has shown, so
     // that its newest lines come last.
-    std::thread talk([&] {
-        for (int wait = 0; floodRead == 0 && wait < 100000; ++wait)
+    peers.StartTalking([&](int chatter) {
+        for (int wait = 0; floodRead == 0 && wait < 100000 && !peers.Stopping(); ++wait)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
-        for (int i = 0, after = 0; i < 1000000 && after < 20; ++i) {
+        for (int i = 0, after = 0; i < 1000000 && after < 20 && !peers.Stopping(); ++i) {
             const QByteArray line = "chat line " + QByteArray::number(i) + '\n';
-            ::send(chatter.Handle(), line.constData(), std::size_t(line.size()), MSG_NOSIGNAL);
+            ::send(chatter, line.constData(), std::size_t(line.size()), MSG_NOSIGNAL);
             chatLines = i + 1;
             after += floodShown ? 1 : 0;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         talking = false;
     });
+    // Should a check fail, the peers' connections close under the threads before what they use goes.
+    const auto stopPeers = qScopeGuard([&] { peers.Stop(); });
     // The whole text is costly to build: look at its end at most four times a second.
     QElapsedTimer sinceLook;
     sinceLook.start();
@@ -276,8 +270,7 @@ void tst_ServerWindowLoad::floodPastTheLogBoundBesideChat() {
     QVERIFY(WaitUntil([&] { return logContains(QStringLiteral("end of flood")); }, 10000));
     const qint64 floodMs = clock.elapsed();
     const bool chatEnded = WaitUntil([&] { return !talking; }, kLongWaitMs);
-    flood.join();
-    talk.join();
+    peers.Join();
     QVERIFY(floodShown && chatEnded);
     // Each read is logged as a line of its own, so the chat's last line is followed by an empty one.
     const QString lastLine = QStringLiteral("chat line %1\n\n").arg(int(chatLines) - 1);
@@ -290,9 +283,9 @@ void tst_ServerWindowLoad::floodPastTheLogBoundBesideChat() {
     qInfo("%lld MiB flooded and shown in %lld ms beside %d chat lines; the log keeps %lld characters and "
           "the newest %d chat lines; the 10 ms timer was at most %.1f ms late; %s",
           floodBytes / (1024 * 1024), floodMs, int(chatLines), qint64(log.size()), int(seen.size()),
-          lateness.WorstMs(), qPrintable(ledger.Summary()));
-    QVERIFY2(ledger.LongestWait() <= kChatPasses, qPrintable(ledger.Summary()));
-    QCOMPARE(ledger.ServedAgainInAPass(), 0);
+          lateness.WorstMs(), qPrintable(peers.Ledger().Summary()));
+    QVERIFY2(peers.Ledger().LongestWait() <= kChatPasses, qPrintable(peers.Ledger().Summary()));
+    QCOMPARE(peers.Ledger().ServedAgainInAPass(), 0);
     QVERIFY(!seen.isEmpty());
     for (qsizetype i = 0; i < seen.size(); ++i)
         QCOMPARE(seen[i], int(chatLines) - int(seen.size()) + int(i)); // in order, none missing

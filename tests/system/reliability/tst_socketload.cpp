@@ -3,7 +3,7 @@
 // shrink with LINECHAT_RELIABILITY_SCALE; measured figures are printed with qInfo.
 
 #include "BoxRecorder.h"
-#include "FairnessLedger.h"
+#include "FloodBesideChat.h"
 #include "HandlerGuard.h"
 #include "LatenessProbe.h"
 #include "LineExchange.h"
@@ -210,7 +210,7 @@ void tst_SocketLoad::floodBesideChat() {
     QString chat;
     std::atomic<qint64> flooded = 0;
     std::atomic<std::uint64_t> chatReadBytes = 0;
-    std::unique_ptr<reliability::FairnessLedger> ledger;
+    std::unique_ptr<reliability::FloodBesideChat> peers;
     int closed = 0;
     server.OnAccept = [&](platform::TCustomWinSocket* socket) {
         if (chatConnection == nullptr)
@@ -220,23 +220,28 @@ void tst_SocketLoad::floodBesideChat() {
         const QString text = common::ReadPendingText(socket);
         if (socket == chatConnection) {
             chat += text;
-            ledger->ChatRead(socket->BytesReceived());
             chatReadBytes = socket->BytesReceived();
         } else {
             flooded += text.size();
-            ledger->Served(socket, chatConnection->BytesReceived());
         }
+        peers->NoteRead(socket);
     };
     server.OnClientDisconnect = [&](platform::TCustomWinSocket*) { ++closed; };
     server.SetActive(true);
     const auto port = std::uint16_t(server.LocalPort());
 
-    PosixPeer chatter = PosixPeer::Connect(port);
+    // Each peer is accepted before the next connects: the chat's connection comes first.
+    int connected = 0;
+    peers = std::make_unique<reliability::FloodBesideChat>(
+        [&] {
+            PosixPeer peer = PosixPeer::Connect(port);
+            ++connected;
+            WaitUntil([&] { return server.ActiveConnections() == connected; }, kLongWaitMs);
+            return peer;
+        },
+        kFlooders);
     QTRY_VERIFY(chatConnection != nullptr);
-    ledger = std::make_unique<reliability::FairnessLedger>(chatConnection->SocketHandle());
-    std::vector<PosixPeer> flooders;
-    for (int i = 0; i < kFlooders; ++i)
-        flooders.push_back(PosixPeer::Connect(port));
+    peers->WatchFairness(*chatConnection);
     QTRY_COMPARE(server.ActiveConnections(), kFlooders + 1);
 
     // How late a timer in the event loop fires tells how responsive the loop stays.
@@ -248,15 +253,7 @@ void tst_SocketLoad::floodBesideChat() {
     QString expected;
     for (int i = 0; i < kChatLines; ++i)
         expected += QStringLiteral("chat line %1\n").arg(i, 4, 10, QLatin1Char('0'));
-    std::vector<std::thread> flood;
-    std::atomic<int> flooding = kFlooders;
-    for (PosixPeer& flooder : flooders)
-        flood.emplace_back([&, fd = flooder.Handle()] {
-            const QByteArray block(kBlockBytes, 'f');
-            for (qint64 sent = 0; sent < floodBytesEach; sent += block.size())
-                ::send(fd, block.constData(), std::size_t(block.size()), MSG_NOSIGNAL);
-            --flooding;
-        });
+    peers->StartFlood(QByteArray(kBlockBytes, 'f'), floodBytesEach / kBlockBytes);
     // The chat begins once the flood is arriving; the bytes it sends while flooders are read are
     // held to the rule. Each line waits until the one before was read and the pass after that
     // read has begun, whose look at the ready sockets found the chat drained: so every line makes
@@ -264,21 +261,21 @@ void tst_SocketLoad::floodBesideChat() {
     // chat that stayed ready would keep its early place in that order and could not show a
     // poller that leaves the sockets a full pass left out behind the others again.
     std::atomic<int> chatBeforeFloodEnded = 0;
-    std::atomic<bool> stopTalking = false;
     const auto await = [&](const auto& done, int boundMs) {
-        for (int wait = 0; !done() && !stopTalking && flooded < floodBytes && wait < boundMs * 10; ++wait)
+        for (int wait = 0; !done() && !peers->Stopping() && flooded < floodBytes && wait < boundMs * 10;
+             ++wait)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
     };
-    std::thread talk([&] {
+    peers->StartTalking([&](int chatter) {
         await([&] { return flooded > 0; }, 10000);
         const QByteArray lines = expected.toUtf8();
         std::uint64_t sent = 0;
         for (const QByteArray& line : lines.split('\n')) {
             if (line.isEmpty())
                 continue;
-            ::send(chatter.Handle(), (line + '\n').constData(), std::size_t(line.size() + 1), MSG_NOSIGNAL);
+            ::send(chatter, (line + '\n').constData(), std::size_t(line.size() + 1), MSG_NOSIGNAL);
             sent += std::uint64_t(line.size() + 1);
-            chatBeforeFloodEnded += flooding == kFlooders ? 1 : 0;
+            chatBeforeFloodEnded += peers->Flooding() == kFlooders ? 1 : 0;
             await([&] { return chatReadBytes >= sent; }, kChatReadBoundMs);
             const std::uint64_t readIn = platform::SocketPoller::Instance().Passes();
             await([&] { return platform::SocketPoller::Instance().Passes() >= readIn + 2; },
@@ -286,29 +283,19 @@ void tst_SocketLoad::floodBesideChat() {
         }
     });
     // Should a check fail, the peers' sockets close under the threads so that they end.
-    auto joinThreads = qScopeGuard([&] {
-        stopTalking = true;
-        ::shutdown(chatter.Handle(), SHUT_RDWR);
-        for (PosixPeer& flooder : flooders)
-            ::shutdown(flooder.Handle(), SHUT_RDWR);
-        for (std::thread& flooder : flood)
-            flooder.join();
-        talk.join();
-    });
+    auto stopPeers = qScopeGuard([&] { peers->Stop(); });
     QVERIFY(WaitUntil([&] { return flooded == floodBytes && chat.size() == expected.size(); }, kLongWaitMs));
     const qint64 elapsed = clock.elapsed();
     lateness.Stop();
-    joinThreads.dismiss();
-    for (std::thread& flooder : flood)
-        flooder.join();
-    talk.join();
+    stopPeers.dismiss();
+    peers->Join();
     qInfo("%lld MiB flooded by %d peers in %lld ms beside %d chat lines (%d of them while every flooder "
           "still sent); the %d ms timer was at most %.0f ms late; %s",
           floodBytes / (1024 * 1024), kFlooders, elapsed, kChatLines, int(chatBeforeFloodEnded),
-          testkit::LatenessProbe::kIntervalMs, lateness.WorstMs(), qPrintable(ledger->Summary()));
+          testkit::LatenessProbe::kIntervalMs, lateness.WorstMs(), qPrintable(peers->Ledger().Summary()));
     QCOMPARE(chat, expected);
-    QVERIFY2(ledger->LongestWait() <= kChatPasses, qPrintable(ledger->Summary()));
-    QCOMPARE(ledger->ServedAgainInAPass(), 0);
+    QVERIFY2(peers->Ledger().LongestWait() <= kChatPasses, qPrintable(peers->Ledger().Summary()));
+    QCOMPARE(peers->Ledger().ServedAgainInAPass(), 0);
     QVERIFY(boxes.boxes.isEmpty());
 }
 
