@@ -1,6 +1,6 @@
 #include "ClientRig.h"
 
-#include "PaintCounter.h"
+#include "LogWatch.h"
 #include "TClientSocket.h"
 #include "TLogBox.h"
 #include "WaitUntil.h"
@@ -11,7 +11,7 @@ namespace bench {
 ClientRig::ClientRig()
     : form_(std::make_unique<client::TForm1>()) {
     form_->show();
-    paints_ = std::make_unique<testkit::PaintCounter>(form_->Memo1->viewport());
+    watch_ = std::make_unique<LogWatch>(form_->Memo1->viewport());
     WatchReads();
 }
 
@@ -28,19 +28,15 @@ void ClientRig::WatchReads() {
     auto handler = form_->ClientSocket1->OnRead;
     form_->ClientSocket1->OnRead = [this, handler](platform::TCustomWinSocket* socket) {
         handler(socket);
-        ++reads_;
-        paintsAtLastRead_ = paints_->paints;
+        watch_->NoteRead();
     };
 }
 
 bool ClientRig::ShowsAll(std::uint64_t payloadBytes) {
-    if (reads_ != readsAtLastCheck_) {
-        readsAtLastCheck_ = reads_;
-        return false;
-    }
     // A read's text has no line break of its own: each read is one line, and one break apart.
-    const bool holds = std::uint64_t(form_->Memo1->Length()) + 1 >= payloadBytes + reads_;
-    return holds && paints_->paints > paintsAtLastRead_;
+    return watch_->ShowsAll([&](std::uint64_t reads) {
+        return std::uint64_t(form_->Memo1->Length()) + 1 >= payloadBytes + reads;
+    });
 }
 
 Tally ClientRig::LoggedTally() const {

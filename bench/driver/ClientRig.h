@@ -6,15 +6,13 @@
 #include <cstdint>
 #include <memory>
 
-namespace testkit {
-class PaintCounter;
-}
-
 namespace client {
 class TForm1;
 }
 
 namespace bench {
+
+class LogWatch;
 
 // The real client window, built as the program builds it and connected to a listener on this
 // machine. It watches the reads without changing what the window's handler does.
@@ -29,8 +27,7 @@ public:
     // Connects to 127.0.0.1:port; true once the window says it is connected, within boundMs.
     bool Connect(std::uint16_t port, int boundMs);
     // True once the log holds payloadBytes of received text, one read a line, and its view has
-    // painted after the last read. Cheap while reads keep coming: the log is measured only when
-    // no read ran since the last check.
+    // painted after the last read.
     bool ShowsAll(std::uint64_t payloadBytes);
     // What the log holds, its line breaks left out.
     Tally LoggedTally() const;
@@ -39,10 +36,7 @@ private:
     void WatchReads();
 
     std::unique_ptr<client::TForm1> form_;
-    std::unique_ptr<testkit::PaintCounter> paints_; // of the log box's view
-    int paintsAtLastRead_ = 0;
-    std::uint64_t reads_ = 0;
-    std::uint64_t readsAtLastCheck_ = ~std::uint64_t(0);
+    std::unique_ptr<LogWatch> watch_; // of the log box
 };
 
 } // namespace bench

@@ -3,7 +3,7 @@
 #include "Clock.h"
 #include "LineExchange.h"
 #include "LineOrder.h"
-#include "PaintCounter.h"
+#include "LogWatch.h"
 #include "TLogBox.h"
 #include "TServerSocket.h"
 #include "server/Unit1.h"
@@ -28,7 +28,7 @@ ServerRig::ServerRig()
     form_->show();
     if (!form_->StartListening(QStringLiteral("0")))
         throw std::runtime_error("the server refused port 0");
-    paints_ = std::make_unique<testkit::PaintCounter>(form_->Memo1->viewport());
+    watch_ = std::make_unique<LogWatch>(form_->Memo1->viewport());
     WatchReads();
     WatchAccepts();
 }
@@ -47,17 +47,8 @@ void ServerRig::WatchReads() {
     auto handler = form_->ServerSocket1->OnClientRead;
     form_->ServerSocket1->OnClientRead = [this, handler](platform::TCustomWinSocket* socket) {
         handler(socket);
-        NoteRead();
+        watch_->NoteRead();
     };
-}
-
-void ServerRig::NoteRead() {
-    ++reads_;
-    paintsAtLastRead_ = paints_->paints;
-}
-
-bool ServerRig::PaintedSinceLastRead() const {
-    return paints_->paints > paintsAtLastRead_;
 }
 
 void ServerRig::WatchAccepts() {
@@ -83,20 +74,15 @@ void ServerRig::UsePlainLog() {
     plainLog_->show();
     form_->ServerSocket1->OnClientRead = [this](platform::TCustomWinSocket* socket) {
         plainLog_->appendPlainText(kReceivedPrefix + common::ReadPendingText(socket));
-        NoteRead();
+        watch_->NoteRead();
     };
 }
 
 bool ServerRig::ShowsAll(std::uint64_t payloadBytes) {
-    return LogHolds(payloadBytes) && (plainLog_ || PaintedSinceLastRead());
-}
-
-bool ServerRig::LogHolds(std::uint64_t payloadBytes) {
-    if (reads_ != readsAtLastCheck_) {
-        readsAtLastCheck_ = reads_;
-        return false;
-    }
-    return std::uint64_t(LogLength()) >= payloadBytes + reads_ * std::uint64_t(kLineOverhead);
+    const auto holds = [&](std::uint64_t reads) {
+        return std::uint64_t(LogLength()) >= payloadBytes + reads * std::uint64_t(kLineOverhead);
+    };
+    return watch_->ShowsAll(holds, !plainLog_);
 }
 
 qsizetype ServerRig::LogLength() const {

@@ -7,9 +7,6 @@
 #include <memory>
 #include <vector>
 
-namespace testkit {
-class PaintCounter;
-}
 class QPlainTextEdit;
 
 namespace server {
@@ -17,6 +14,8 @@ class TForm1;
 }
 
 namespace bench {
+
+class LogWatch;
 
 // The real server window, built and driven as the tests drive it, listening on a port the system
 // chose. It watches the socket events without changing what the window's handlers do, and can
@@ -37,8 +36,7 @@ public:
     // True once the log holds payloadBytes of received text and, for the log box, its view has
     // painted after the last read: the log box lays out only when it paints. The plain log lays
     // out as it appends; its paint is not waited for, since text appended below its view may
-    // never be painted. Cheap while reads keep coming: the log is only measured when no read ran
-    // since the last check.
+    // never be painted.
     bool ShowsAll(std::uint64_t payloadBytes);
 
     // The received text the log holds, counted and checked for each client's order.
@@ -58,17 +56,11 @@ public:
 private:
     void WatchReads();
     void WatchAccepts();
-    void NoteRead();
-    bool LogHolds(std::uint64_t payloadBytes);
-    bool PaintedSinceLastRead() const;
     qsizetype LogLength() const;
 
     std::unique_ptr<server::TForm1> form_;
     std::unique_ptr<QPlainTextEdit> plainLog_;
-    std::unique_ptr<testkit::PaintCounter> paints_; // of the log box's view
-    int paintsAtLastRead_ = 0;
-    std::uint64_t reads_ = 0;
-    std::uint64_t readsAtLastCheck_ = ~std::uint64_t(0);
+    std::unique_ptr<LogWatch> watch_; // of the log box's view, told of every read of either log
     std::int64_t acceptStartNs_ = 0;
     std::vector<std::int64_t> acceptCosts_;
     std::vector<std::int64_t> acceptTimes_;

@@ -59,6 +59,12 @@ void ChildProcess::Stop() {
     }
 }
 
+bool ChildProcess::Finish(int timeoutMs) {
+    process_.closeWriteChannel();
+    return (!Running() || process_.waitForFinished(timeoutMs)) &&
+           process_.exitStatus() == QProcess::NormalExit;
+}
+
 void ChildProcess::Collect() {
     pending_ += process_.readAllStandardOutput();
     for (qsizetype end; (end = pending_.indexOf('\n')) >= 0;) {

@@ -32,6 +32,9 @@ public:
     // What the process wrote on its error output, on one line.
     QString ErrorText();
     void Stop();
+    // Ends the input and waits for the process to leave by itself; false when it is still running
+    // after timeoutMs (and is left so) or was killed by a signal.
+    bool Finish(int timeoutMs);
 
 private:
     void Collect();

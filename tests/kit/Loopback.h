@@ -1,8 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <netinet/in.h>
 
 namespace testkit {
+
+// The address of the port on 127.0.0.1, ready for bind or connect; port 0 lets the system choose.
+sockaddr_in LoopbackAddress(std::uint16_t port);
 
 // A blocking TCP connection to the port on 127.0.0.1 (on loopback it opens at once, or is refused);
 // -1 when it cannot be made.

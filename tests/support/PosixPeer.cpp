@@ -18,14 +18,6 @@ namespace testsupport {
 
 namespace {
 
-sockaddr_in Loopback(std::uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
-
 // Waits a short while for fd to become readable, letting the Qt event loop run in between.
 bool WaitReadable(int fd, QDeadlineTimer& deadline) {
     while (!deadline.hasExpired()) {
@@ -132,7 +124,7 @@ void PosixPeer::Close() {
 
 PosixListener::PosixListener(int backlog) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = Loopback(0);
+    sockaddr_in address = testkit::LoopbackAddress(0);
     socklen_t length = sizeof address;
     if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(fd_, backlog) != 0 ||

@@ -6,9 +6,9 @@
 
 namespace testsupport {
 
-SocketEvents::SocketEvents(Boxes boxes) {
-    if (boxes == Boxes::Merged)
-        boxes_.emplace();
+SocketEvents::SocketEvents(Failures failures) {
+    if (failures == Failures::Merged)
+        failures_.emplace();
 }
 
 void SocketEvents::Attach(platform::TServerSocket& server) {
@@ -64,12 +64,12 @@ int SocketEvents::Count(const QString& event) {
 }
 
 qsizetype SocketEvents::Reports() const {
-    return boxes_ ? boxes_->boxes.size() : 0;
+    return failures_ ? failures_->failures.size() : 0;
 }
 
-const BoxRecorder& SocketEvents::Recorded() const {
-    Q_ASSERT(boxes_);
-    return *boxes_;
+const FailureRecorder& SocketEvents::Recorded() const {
+    Q_ASSERT(failures_);
+    return *failures_;
 }
 
 void SocketEvents::Receive(platform::TCustomWinSocket* socket) {
@@ -79,10 +79,10 @@ void SocketEvents::Receive(platform::TCustomWinSocket* socket) {
 }
 
 void SocketEvents::MergeReports() {
-    if (!boxes_)
+    if (!failures_)
         return;
-    for (; merged_ < boxes_->boxes.size(); ++merged_)
-        entries_.append(QStringLiteral("report: ") + boxes_->boxes[merged_].text);
+    for (; merged_ < failures_->failures.size(); ++merged_)
+        entries_.append(QStringLiteral("report: ") + failures_->failures[merged_].text);
 }
 
 } // namespace testsupport

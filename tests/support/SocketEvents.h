@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BoxRecorder.h"
+#include "FailureRecorder.h"
 #include "SocketTypes.h"
 
 #include <QString>
@@ -20,12 +20,12 @@ namespace testsupport {
 // exchange's ReadPendingText, as both programs read it.
 class SocketEvents {
 public:
-    // Where the error report's boxes go: to a recorder the test keeps (or none), or into this
-    // record, merged into the entries at the next note so that they show where each report fell
-    // between the handlers.
-    enum class Boxes { LeftToTest, Merged };
+    // Where the failures the handlers and components raise go: to whatever the test set up, or
+    // into this record through the core's failure handler, merged into the entries at the next
+    // note so that they show where each failure fell between the handlers.
+    enum class Failures { LeftToTest, Merged };
 
-    explicit SocketEvents(Boxes boxes = Boxes::LeftToTest);
+    explicit SocketEvents(Failures failures = Failures::LeftToTest);
 
     // Handlers for every event of the listener; OnClientError stays unassigned, as in the server.
     void Attach(platform::TServerSocket& server);
@@ -40,9 +40,9 @@ public:
 
     QStringList Entries();
     int Count(const QString& event);
-    // The boxes recorded here; none unless they are merged.
+    // The failures recorded here; none unless they are merged.
     qsizetype Reports() const;
-    const BoxRecorder& Recorded() const;
+    const FailureRecorder& Recorded() const;
 
     int opened = 0;
     int closed = 0;
@@ -54,7 +54,7 @@ private:
     void Receive(platform::TCustomWinSocket* socket);
     void MergeReports();
 
-    std::optional<BoxRecorder> boxes_;
+    std::optional<FailureRecorder> failures_;
     QStringList entries_;
     qsizetype merged_ = 0;
 };

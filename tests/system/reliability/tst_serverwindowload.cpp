@@ -5,14 +5,13 @@
 
 #include "DescriptorLimit.h"
 #include "DroppedMarker.h"
-#include "FairnessLedger.h"
+#include "FloodBesideChat.h"
 #include "LatenessProbe.h"
 #include "LoadScale.h"
 #include "Loopback.h"
 #include "ModalBoxImitation.h"
-#include "PatternReader.h"
-#include "ProcessFacts.h"
 #include "ServerWindows.h"
+#include "StalledPeerRoom.h"
 #include "TApplication.h"
 #include "TCustomWinSocket.h"
 #include "TLogBox.h"
@@ -157,47 +156,33 @@ void tst_ServerWindowLoad::roomOfClientsConnectingAtOnceIsListedAndReached() {
 void tst_ServerWindowLoad::clientThatNeverReadsIsDroppedOthersGetEverything() {
     ServerWindows windows;
     windows.Listen();
-    PosixPeer stalled = windows.ConnectClient();
-    const int small = 4096; // a client that never reads, with the least the system lets it buffer
-    ::setsockopt(stalled.Handle(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    std::vector<PosixPeer> readers;
-    readers.push_back(windows.ConnectClient());
-    readers.push_back(windows.ConnectClient());
-    std::vector<PatternReader> counts(readers.size());
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < readers.size(); ++i)
-        threads.emplace_back([&, i] { counts[i].Run(readers[i].Handle()); });
+    reliability::StalledPeerRoom room([&] { return windows.ConnectClient(); });
+    room.StartReading();
     const auto joinReaders = qScopeGuard([&] {
         windows.Form1.ExitSBClick(); // the readers see their connections close
-        for (auto& thread : threads)
-            thread.join();
+        room.Join();
     });
 
     // The operator sends a 4096-byte line 5,120 times: 20 MiB to each client. Each line carries
     // the stretch of the pattern where the stream stands.
     constexpr int kLineBytes = 4096;
     constexpr int kSends = 5120;
-    QString line(kLineBytes, Qt::Uninitialized);
-    const qint64 baseline = testkit::ResidentBytes();
-    qint64 peak = baseline;
     for (int i = 0; i < kSends; ++i) {
-        for (int j = 0; j < kLineBytes; ++j)
-            line[j] = QLatin1Char(PatternReader::Pattern(qint64(i) * kLineBytes + j));
-        windows.Form1.Memo2->setPlainText(line);
+        windows.Form1.Memo2->setPlainText(
+            QString::fromLatin1(reliability::StalledPeerRoom::Stream(qint64(i) * kLineBytes, kLineBytes)));
         windows.Form1.SpeedButton1->click();
         QCoreApplication::processEvents();
-        peak = std::max(peak, testkit::ResidentBytes());
+        room.NoteMemory();
     }
     const qint64 total = qint64(kSends) * kLineBytes;
-    QVERIFY(
-        WaitUntil([&] { return counts[0].received == total && counts[1].received == total; }, kLongWaitMs));
+    QVERIFY(WaitUntil([&] { return room.AllReceived(total); }, kLongWaitMs));
     qInfo("resident memory grew by at most %lld KiB (the log keeps the 20 MiB sent, as UTF-16) while 20 MiB "
           "went to each of 3 clients; reports: %s",
-          (peak - baseline) / 1024, qPrintable(windows.boxes.Texts().join(u'|')));
+          room.MemoryGrowth() / 1024, qPrintable(windows.boxes.Texts().join(u'|')));
     QCOMPARE(windows.ClientEntries(),
              (QStringList{QStringLiteral("Client Socket2"), QStringLiteral("Client Socket3")}));
     QCOMPARE(windows.boxes.boxes.size(), 1);
-    for (const auto& count : counts)
+    for (const auto& count : room.Readers())
         QCOMPARE(int(count.mismatches), 0);
 }
 
@@ -226,8 +211,7 @@ void tst_ServerWindowLoad::resetStormEmptiesTheListWithOneReportOpen() {
 void tst_ServerWindowLoad::floodPastTheLogBoundBesideChat() {
     ServerWindows windows;
     windows.Listen();
-    PosixPeer chatter = windows.ConnectClient();
-    PosixPeer flooder = windows.ConnectClient();
+    reliability::FloodBesideChat peers([&] { return windows.ConnectClient(); }, 1);
     const qint64 floodBytes = qint64(Scaled(256)) * 1024 * 1024;
     QByteArray block;
     while (block.size() < 1024 * 1024)
@@ -239,14 +223,11 @@ void tst_ServerWindowLoad::floodPastTheLogBoundBesideChat() {
     // that left the chat for later passes, breaks one or the other.
     constexpr std::uint64_t kChatPasses = 2;
     const auto connections = windows.Form1.ServerSocket1->Connections(); // in accept order
-    reliability::FairnessLedger ledger(connections[0]->SocketHandle());
+    peers.WatchFairness(*connections[0]);
     std::atomic<qint64> floodRead = 0;
     windows.OnEachRead([&](platform::TCustomWinSocket* socket) {
         floodRead = qint64(connections[1]->BytesReceived());
-        if (socket == connections[0].get())
-            ledger.ChatRead(socket->BytesReceived());
-        else
-            ledger.Served(socket, connections[0]->BytesReceived());
+        peers.NoteRead(socket);
     });
     testkit::LatenessProbe lateness;
     lateness.Start();
@@ -254,25 +235,23 @@ void tst_ServerWindowLoad::floodPastTheLogBoundBesideChat() {
     clock.start();
     std::atomic<bool> floodShown = false, talking = true;
     std::atomic<int> chatLines = 0;
-    std::thread flood([&] {
-        for (qint64 sent = 0; sent < blocks; ++sent)
-            ::send(flooder.Handle(), block.constData(), std::size_t(block.size()), MSG_NOSIGNAL);
-        ::send(flooder.Handle(), "end of flood", 12, MSG_NOSIGNAL);
-    });
+    peers.StartFlood(block, blocks, "end of flood");
     // The chat begins once the flood is arriving and goes on until the whole flood has shown, so
     // that its newest lines come last.
-    std::thread talk([&] {
-        for (int wait = 0; floodRead == 0 && wait < 100000; ++wait)
+    peers.StartTalking([&](int chatter) {
+        for (int wait = 0; floodRead == 0 && wait < 100000 && !peers.Stopping(); ++wait)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
-        for (int i = 0, after = 0; i < 1000000 && after < 20; ++i) {
+        for (int i = 0, after = 0; i < 1000000 && after < 20 && !peers.Stopping(); ++i) {
             const QByteArray line = "chat line " + QByteArray::number(i) + '\n';
-            ::send(chatter.Handle(), line.constData(), std::size_t(line.size()), MSG_NOSIGNAL);
+            ::send(chatter, line.constData(), std::size_t(line.size()), MSG_NOSIGNAL);
             chatLines = i + 1;
             after += floodShown ? 1 : 0;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         talking = false;
     });
+    // Should a check fail, the peers' connections close under the threads before what they use goes.
+    const auto stopPeers = qScopeGuard([&] { peers.Stop(); });
     // The whole text is costly to build: look at its end at most four times a second.
     QElapsedTimer sinceLook;
     sinceLook.start();
@@ -291,8 +270,7 @@ void tst_ServerWindowLoad::floodPastTheLogBoundBesideChat() {
     QVERIFY(WaitUntil([&] { return logContains(QStringLiteral("end of flood")); }, 10000));
     const qint64 floodMs = clock.elapsed();
     const bool chatEnded = WaitUntil([&] { return !talking; }, kLongWaitMs);
-    flood.join();
-    talk.join();
+    peers.Join();
     QVERIFY(floodShown && chatEnded);
     // Each read is logged as a line of its own, so the chat's last line is followed by an empty one.
     const QString lastLine = QStringLiteral("chat line %1\n\n").arg(int(chatLines) - 1);
@@ -305,9 +283,9 @@ void tst_ServerWindowLoad::floodPastTheLogBoundBesideChat() {
     qInfo("%lld MiB flooded and shown in %lld ms beside %d chat lines; the log keeps %lld characters and "
           "the newest %d chat lines; the 10 ms timer was at most %.1f ms late; %s",
           floodBytes / (1024 * 1024), floodMs, int(chatLines), qint64(log.size()), int(seen.size()),
-          lateness.WorstMs(), qPrintable(ledger.Summary()));
-    QVERIFY2(ledger.LongestWait() <= kChatPasses, qPrintable(ledger.Summary()));
-    QCOMPARE(ledger.ServedAgainInAPass(), 0);
+          lateness.WorstMs(), qPrintable(peers.Ledger().Summary()));
+    QVERIFY2(peers.Ledger().LongestWait() <= kChatPasses, qPrintable(peers.Ledger().Summary()));
+    QCOMPARE(peers.Ledger().ServedAgainInAPass(), 0);
     QVERIFY(!seen.isEmpty());
     for (qsizetype i = 0; i < seen.size(); ++i)
         QCOMPARE(seen[i], int(chatLines) - int(seen.size()) + int(i)); // in order, none missing

@@ -1,35 +1,28 @@
-// Heavy faults at the socket components: a listener out of descriptors, connection churn, a peer
+// Heavy faults at the socket components: connection churn, a peer
 // that never reads, a storm of resets with no error handler, and a flood beside a chat. Sizes
 // shrink with LINECHAT_RELIABILITY_SCALE; measured figures are printed with qInfo.
 
 #include "BoxRecorder.h"
-#include "FairnessLedger.h"
+#include "FloodBesideChat.h"
 #include "HandlerGuard.h"
 #include "LatenessProbe.h"
 #include "LineExchange.h"
 #include "LoadScale.h"
-#include "Loopback.h"
 #include "ModalBoxImitation.h"
-#include "PatternReader.h"
 #include "PosixPeer.h"
-#include "ProcessFacts.h"
 #include "SocketEvents.h"
 #include "SocketPoller.h"
+#include "StalledPeerRoom.h"
 #include "TApplication.h"
 #include "TCustomWinSocket.h"
 #include "TServerSocket.h"
 #include "WaitUntil.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QScopeGuard>
-#include <QSet>
 #include <QTest>
 #include <QTimer>
-#include <arpa/inet.h>
 #include <atomic>
-#include <netinet/in.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -68,7 +61,6 @@ class tst_SocketLoad : public QObject {
 
 private slots:
     void initTestCase();
-    void exhaustedListenerRestsAndResumes();
     void churnLeavesExactlyTheOpenConnections();
     void peerThatNeverReadsIsDroppedOthersGetEverything();
     void resetStormGathersReports();
@@ -77,82 +69,6 @@ private slots:
 
 void tst_SocketLoad::initTestCase() {
     platform::TApplication::Configure(QStringLiteral("server"));
-}
-
-void tst_SocketLoad::exhaustedListenerRestsAndResumes() {
-    QProcess child;
-    child.setProgram(QStringLiteral(LISTENER_CHILD_PATH));
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start();
-    QVERIFY(child.waitForStarted());
-    QVERIFY(child.waitForReadyRead(5000));
-    const QByteArray portLine = child.readLine().trimmed();
-    QVERIFY2(portLine.startsWith("port "), portLine.constData());
-    const auto port = std::uint16_t(portLine.mid(5).toUInt());
-    int accepted = 0, closed = 0;
-    QSet<int> acceptedPorts;
-    const auto follow = [&] {
-        while (child.canReadLine()) {
-            const QList<QByteArray> fields = child.readLine().trimmed().split(' ');
-            if (fields.value(0) == "closed") {
-                closed = fields.value(1).toInt();
-                continue;
-            }
-            accepted = fields.value(1).toInt();
-            acceptedPorts.insert(fields.value(2).toInt());
-        }
-    };
-    connect(&child, &QProcess::readyReadStandardOutput, this, follow);
-
-    // The undefined-behaviour sanitizer needs descriptors of its own to check a type it has not
-    // seen yet; one connection served and closed before the limit shows it every type in play.
-    {
-        PosixPeer warmUp = PosixPeer::Connect(port);
-        warmUp.Send("x");
-        QVERIFY(WaitUntil([&] { return accepted == 1; }, 5000));
-    }
-    QVERIFY(WaitUntil([&] { return closed == 1; }, 5000));
-
-    // Leave the child eight descriptors beyond those it has open.
-    const pid_t pid = pid_t(child.processId());
-    const rlimit low{rlim_t(testkit::OpenDescriptors(pid) + 8), 20000};
-    QCOMPARE(prlimit(pid, RLIMIT_NOFILE, &low, nullptr), 0);
-
-    const int attempts = Scaled(1000);
-    std::vector<int> peers;
-    for (int i = 0; i < attempts; ++i)
-        peers.push_back(testkit::StartLoopbackConnect(port));
-    QVERIFY(WaitUntil([&] { return accepted >= 5; }, 10000));
-    const qint64 processorBefore = testkit::ProcessorMs(pid);
-    QTest::qWait(2000); // proves that the child stays quiet while out of descriptors
-    const qint64 processorSpent = testkit::ProcessorMs(pid) - processorBefore;
-    const int acceptedWhileFull = accepted;
-    qInfo("%d attempts; %d accepted before the descriptors ran out; %lld ms of processor time in 2 s",
-          attempts, acceptedWhileFull, processorSpent);
-    // Otherwise the limit never bit, and the quiet above proves nothing: some attempts are left
-    // waiting, and every descriptor number below the limit is taken.
-    QVERIFY2(acceptedWhileFull < attempts, "every attempt was accepted");
-    const int openWhileFull = testkit::OpenDescriptors(pid);
-    QVERIFY2(
-        openWhileFull >= int(low.rlim_cur),
-        qPrintable(QStringLiteral("%1 descriptors open, limit %2").arg(openWhileFull).arg(low.rlim_cur)));
-    QVERIFY2(processorSpent < 400, qPrintable(QStringLiteral("%1 ms").arg(processorSpent)));
-    QCOMPARE(child.state(), QProcess::Running);
-
-    // The attempts give up; the child's descriptors free as their connections close, and a new
-    // peer is accepted.
-    for (const int fd : peers)
-        ::close(fd);
-    PosixPeer fresh = PosixPeer::Connect(port);
-    sockaddr_in local{};
-    socklen_t length = sizeof local;
-    QCOMPARE(getsockname(fresh.Handle(), reinterpret_cast<sockaddr*>(&local), &length), 0);
-    QVERIFY(WaitUntil([&] { return acceptedPorts.contains(ntohs(local.sin_port)); }, 10000));
-    qInfo("accepting resumed: %d accepted in all", accepted);
-    QCOMPARE(child.state(), QProcess::Running);
-    child.closeWriteChannel();
-    QVERIFY(child.waitForFinished(5000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
 }
 
 void tst_SocketLoad::churnLeavesExactlyTheOpenConnections() {
@@ -217,49 +133,36 @@ void tst_SocketLoad::peerThatNeverReadsIsDroppedOthersGetEverything() {
     ListeningServer listening;
     auto& [server, events, port] = listening;
 
-    PosixPeer stalled = PosixPeer::Connect(port);
-    const int small = 4096; // a peer that never reads, with the least the system lets it buffer
-    ::setsockopt(stalled.Handle(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    std::vector<PosixPeer> readers;
-    readers.push_back(PosixPeer::Connect(port));
-    readers.push_back(PosixPeer::Connect(port));
+    reliability::StalledPeerRoom room([&] { return PosixPeer::Connect(port); });
     QTRY_COMPARE(server.ActiveConnections(), 3);
-    std::vector<PatternReader> counts(readers.size());
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < readers.size(); ++i)
-        threads.emplace_back([&, i] { counts[i].Run(readers[i].Handle()); });
+    room.StartReading();
 
     // The operator sends 20 MiB to every client, 64 KiB at a time.
     constexpr int kChunk = 64 * 1024;
     const qint64 total = qint64(kChunk) * (20 * 16);
-    const qint64 baseline = testkit::ResidentBytes();
-    qint64 peak = baseline;
-    QByteArray chunk(kChunk, Qt::Uninitialized);
     for (qint64 offset = 0; offset < total; offset += kChunk) {
-        for (int i = 0; i < kChunk; ++i)
-            chunk[i] = PatternReader::Pattern(offset + i);
+        const QByteArray chunk = reliability::StalledPeerRoom::Stream(offset, kChunk);
         // Each send on its own, as a failure on one connection must not cost the others a byte.
         for (const auto& connection : server.Connections())
             platform::HandlerGuard::Run([&] { connection->SendBuf(chunk.constData(), kChunk); });
         QCoreApplication::processEvents();
-        peak = std::max(peak, testkit::ResidentBytes());
+        room.NoteMemory();
     }
     for (const auto& connection : server.Connections())
         connection->Close();
-    for (auto& thread : threads)
-        thread.join();
+    room.Join();
     qInfo("resident memory grew by at most %lld KiB while 20 MiB went out; %d reports: %s",
-          (peak - baseline) / 1024, int(boxes.boxes.size()), qPrintable(boxes.Texts().join(u'|')));
+          room.MemoryGrowth() / 1024, int(boxes.boxes.size()), qPrintable(boxes.Texts().join(u'|')));
 
     QCOMPARE(events.closed, 3);
     QCOMPARE(boxes.boxes.size(), 1); // the stalled peer, dropped at the bound
     QVERIFY(boxes.Texts().front().contains(QStringLiteral("'send'")));
-    for (const auto& count : counts) {
+    for (const auto& count : room.Readers()) {
         QCOMPARE(qint64(count.received), total);
         QCOMPARE(int(count.mismatches), 0);
     }
 #ifndef __SANITIZE_ADDRESS__ // AddressSanitizer keeps freed memory in quarantine: no measure there
-    QVERIFY2(peak - baseline < 40 * 1024 * 1024, "the queue of the stalled peer is bounded at 16 MiB");
+    QVERIFY2(room.MemoryGrowth() < 40 * 1024 * 1024, "the queue of the stalled peer is bounded at 16 MiB");
 #endif
 }
 
@@ -307,7 +210,7 @@ void tst_SocketLoad::floodBesideChat() {
     QString chat;
     std::atomic<qint64> flooded = 0;
     std::atomic<std::uint64_t> chatReadBytes = 0;
-    std::unique_ptr<reliability::FairnessLedger> ledger;
+    std::unique_ptr<reliability::FloodBesideChat> peers;
     int closed = 0;
     server.OnAccept = [&](platform::TCustomWinSocket* socket) {
         if (chatConnection == nullptr)
@@ -317,23 +220,28 @@ void tst_SocketLoad::floodBesideChat() {
         const QString text = common::ReadPendingText(socket);
         if (socket == chatConnection) {
             chat += text;
-            ledger->ChatRead(socket->BytesReceived());
             chatReadBytes = socket->BytesReceived();
         } else {
             flooded += text.size();
-            ledger->Served(socket, chatConnection->BytesReceived());
         }
+        peers->NoteRead(socket);
     };
     server.OnClientDisconnect = [&](platform::TCustomWinSocket*) { ++closed; };
     server.SetActive(true);
     const auto port = std::uint16_t(server.LocalPort());
 
-    PosixPeer chatter = PosixPeer::Connect(port);
+    // Each peer is accepted before the next connects: the chat's connection comes first.
+    int connected = 0;
+    peers = std::make_unique<reliability::FloodBesideChat>(
+        [&] {
+            PosixPeer peer = PosixPeer::Connect(port);
+            ++connected;
+            WaitUntil([&] { return server.ActiveConnections() == connected; }, kLongWaitMs);
+            return peer;
+        },
+        kFlooders);
     QTRY_VERIFY(chatConnection != nullptr);
-    ledger = std::make_unique<reliability::FairnessLedger>(chatConnection->SocketHandle());
-    std::vector<PosixPeer> flooders;
-    for (int i = 0; i < kFlooders; ++i)
-        flooders.push_back(PosixPeer::Connect(port));
+    peers->WatchFairness(*chatConnection);
     QTRY_COMPARE(server.ActiveConnections(), kFlooders + 1);
 
     // How late a timer in the event loop fires tells how responsive the loop stays.
@@ -345,15 +253,7 @@ void tst_SocketLoad::floodBesideChat() {
     QString expected;
     for (int i = 0; i < kChatLines; ++i)
         expected += QStringLiteral("chat line %1\n").arg(i, 4, 10, QLatin1Char('0'));
-    std::vector<std::thread> flood;
-    std::atomic<int> flooding = kFlooders;
-    for (PosixPeer& flooder : flooders)
-        flood.emplace_back([&, fd = flooder.Handle()] {
-            const QByteArray block(kBlockBytes, 'f');
-            for (qint64 sent = 0; sent < floodBytesEach; sent += block.size())
-                ::send(fd, block.constData(), std::size_t(block.size()), MSG_NOSIGNAL);
-            --flooding;
-        });
+    peers->StartFlood(QByteArray(kBlockBytes, 'f'), floodBytesEach / kBlockBytes);
     // The chat begins once the flood is arriving; the bytes it sends while flooders are read are
     // held to the rule. Each line waits until the one before was read and the pass after that
     // read has begun, whose look at the ready sockets found the chat drained: so every line makes
@@ -361,21 +261,21 @@ void tst_SocketLoad::floodBesideChat() {
     // chat that stayed ready would keep its early place in that order and could not show a
     // poller that leaves the sockets a full pass left out behind the others again.
     std::atomic<int> chatBeforeFloodEnded = 0;
-    std::atomic<bool> stopTalking = false;
     const auto await = [&](const auto& done, int boundMs) {
-        for (int wait = 0; !done() && !stopTalking && flooded < floodBytes && wait < boundMs * 10; ++wait)
+        for (int wait = 0; !done() && !peers->Stopping() && flooded < floodBytes && wait < boundMs * 10;
+             ++wait)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
     };
-    std::thread talk([&] {
+    peers->StartTalking([&](int chatter) {
         await([&] { return flooded > 0; }, 10000);
         const QByteArray lines = expected.toUtf8();
         std::uint64_t sent = 0;
         for (const QByteArray& line : lines.split('\n')) {
             if (line.isEmpty())
                 continue;
-            ::send(chatter.Handle(), (line + '\n').constData(), std::size_t(line.size() + 1), MSG_NOSIGNAL);
+            ::send(chatter, (line + '\n').constData(), std::size_t(line.size() + 1), MSG_NOSIGNAL);
             sent += std::uint64_t(line.size() + 1);
-            chatBeforeFloodEnded += flooding == kFlooders ? 1 : 0;
+            chatBeforeFloodEnded += peers->Flooding() == kFlooders ? 1 : 0;
             await([&] { return chatReadBytes >= sent; }, kChatReadBoundMs);
             const std::uint64_t readIn = platform::SocketPoller::Instance().Passes();
             await([&] { return platform::SocketPoller::Instance().Passes() >= readIn + 2; },
@@ -383,29 +283,19 @@ void tst_SocketLoad::floodBesideChat() {
         }
     });
     // Should a check fail, the peers' sockets close under the threads so that they end.
-    auto joinThreads = qScopeGuard([&] {
-        stopTalking = true;
-        ::shutdown(chatter.Handle(), SHUT_RDWR);
-        for (PosixPeer& flooder : flooders)
-            ::shutdown(flooder.Handle(), SHUT_RDWR);
-        for (std::thread& flooder : flood)
-            flooder.join();
-        talk.join();
-    });
+    auto stopPeers = qScopeGuard([&] { peers->Stop(); });
     QVERIFY(WaitUntil([&] { return flooded == floodBytes && chat.size() == expected.size(); }, kLongWaitMs));
     const qint64 elapsed = clock.elapsed();
     lateness.Stop();
-    joinThreads.dismiss();
-    for (std::thread& flooder : flood)
-        flooder.join();
-    talk.join();
+    stopPeers.dismiss();
+    peers->Join();
     qInfo("%lld MiB flooded by %d peers in %lld ms beside %d chat lines (%d of them while every flooder "
           "still sent); the %d ms timer was at most %.0f ms late; %s",
           floodBytes / (1024 * 1024), kFlooders, elapsed, kChatLines, int(chatBeforeFloodEnded),
-          testkit::LatenessProbe::kIntervalMs, lateness.WorstMs(), qPrintable(ledger->Summary()));
+          testkit::LatenessProbe::kIntervalMs, lateness.WorstMs(), qPrintable(peers->Ledger().Summary()));
     QCOMPARE(chat, expected);
-    QVERIFY2(ledger->LongestWait() <= kChatPasses, qPrintable(ledger->Summary()));
-    QCOMPARE(ledger->ServedAgainInAPass(), 0);
+    QVERIFY2(peers->Ledger().LongestWait() <= kChatPasses, qPrintable(peers->Ledger().Summary()));
+    QCOMPARE(peers->Ledger().ServedAgainInAPass(), 0);
     QVERIFY(boxes.boxes.isEmpty());
 }
 

@@ -1,11 +1,11 @@
 // The text rules: which line a send takes, and how bytes on the wire become text and back.
 
-#include "BoxRecorder.h"
+#include "CoreProgram.h"
+#include "FailureRecorder.h"
 #include "Iconv.h"
 #include "LineExchange.h"
 #include "OutgoingLine.h"
 #include "PosixPeer.h"
-#include "TApplication.h"
 #include "TCustomWinSocket.h"
 #include "TServerSocket.h"
 #include "TextRules.h"
@@ -55,7 +55,7 @@ private:
     // Each read sent once the one before has been read.
     void SendReadByRead(PosixPeer& peer, const QByteArrayList& reads);
 
-    std::unique_ptr<testsupport::BoxRecorder> boxes_;
+    std::unique_ptr<testsupport::FailureRecorder> failures_;
     std::unique_ptr<platform::TServerSocket> server_;
     std::shared_ptr<TCustomWinSocket> connection_;
     QStringList texts_;
@@ -63,13 +63,13 @@ private:
 };
 
 void tst_Text::initTestCase() {
-    platform::TApplication::Configure(QStringLiteral("server"));
+    testsupport::StartAsProgram(QStringLiteral("server"));
 }
 
 void tst_Text::cleanup() {
     connection_.reset();
     server_.reset();
-    boxes_.reset();
+    failures_.reset();
     texts_.clear();
     atClose_.reset();
     common::WireText::SetCodecName({});
@@ -83,7 +83,7 @@ void tst_Text::SendReadByRead(PosixPeer& peer, const QByteArrayList& reads) {
 }
 
 PosixPeer tst_Text::ConnectAccepted() {
-    boxes_ = std::make_unique<testsupport::BoxRecorder>();
+    failures_ = std::make_unique<testsupport::FailureRecorder>();
     server_ = std::make_unique<platform::TServerSocket>();
     server_->OnClientRead = [this](TCustomWinSocket* socket) {
         texts_.append(common::ReadPendingText(socket));
@@ -625,5 +625,5 @@ void tst_Text::lineEndedAt() {
     QCOMPARE(common::LineEndedAt(text, cursor), line);
 }
 
-QTEST_MAIN(tst_Text)
+QTEST_GUILESS_MAIN(tst_Text)
 #include "tst_text.moc"

@@ -1,6 +1,7 @@
 // Both address families on real loopback sockets (::1 and 127.0.0.1): the listener that takes
 // both, the client that tries every address of its host in turn, and a system without IPv6.
 
+#include "CoreProgram.h"
 #include "FailureOf.h"
 #include "LineExchange.h"
 #include "LoopbackAddresses.h"
@@ -8,7 +9,6 @@
 #include "PosixPeer.h"
 #include "SocketEvents.h"
 #include "SystemSeams.h"
-#include "TApplication.h"
 #include "TClientSocket.h"
 #include "TCustomWinSocket.h"
 #include "TServerSocket.h"
@@ -162,7 +162,7 @@ private:
 };
 
 void tst_AddressFamilies::initTestCase() {
-    platform::TApplication::Configure(QStringLiteral("client"));
+    testsupport::StartAsProgram(QStringLiteral("client"));
     // Without an IPv6 loopback these cases cannot run; that must show as a failure, not a pass.
     const int probe = ListenOn("::1", 0, 1);
     QVERIFY2(probe >= 0, "no IPv6 loopback address ::1");
@@ -170,7 +170,7 @@ void tst_AddressFamilies::initTestCase() {
 }
 
 void tst_AddressFamilies::init() {
-    log_ = std::make_unique<SocketEvents>(SocketEvents::Boxes::Merged);
+    log_ = std::make_unique<SocketEvents>(SocketEvents::Failures::Merged);
     suppress_ = true;
     seams::Reset();
 }
@@ -287,7 +287,7 @@ void tst_AddressFamilies::lastFailureIsTheOneReported() {
     QTest::qWait(100); // long enough for a second report to show
     QCOMPARE(log_->Entries(),
              QStringList({"connecting", QStringLiteral("error connect %1").arg(ECONNREFUSED), "disconnect",
-                          QStringLiteral("report: Asynchronous socket error %1.").arg(ECONNREFUSED)}));
+                          QStringLiteral("report: Asynchronous socket error %1").arg(ECONNREFUSED)}));
 }
 
 // Starts the client on the test resolver's name, whose addresses are those of the roles, in order;
@@ -356,11 +356,11 @@ void tst_AddressFamilies::failureOfEveryAddressIsTold_data() {
     };
     const QStringList refused{"connecting", QStringLiteral("error connect %1").arg(ECONNREFUSED),
                               "disconnect",
-                              QStringLiteral("report: Asynchronous socket error %1.").arg(ECONNREFUSED)};
+                              QStringLiteral("report: Asynchronous socket error %1").arg(ECONNREFUSED)};
     // One address: as the system's refusal has always been told.
     QTest::newRow("EINVAL alone") << QStringList{"invalid fe80::1"} << refusedAtOnce(EINVAL);
     QTest::newRow("no socket alone") << QStringList{"no-socket ::1 EAFNOSUPPORT"}
-                                     << QStringList{"report: Can't create new socket."};
+                                     << QStringList{"report: Can't create new socket"};
     // An answer from the peer says more than an address this system cannot use, whichever came
     // first.
     QTest::newRow("EINVAL, then refused") << QStringList{"invalid fe80::1", "refuses 127.0.0.1"} << refused;
@@ -375,7 +375,7 @@ void tst_AddressFamilies::failureOfEveryAddressIsTold_data() {
         << refusedAtOnce(EPERM);
     QTest::newRow("EADDRNOTAVAIL, then no socket")
         << QStringList{"fails-at-once ::1 EADDRNOTAVAIL", "no-socket 192.0.2.7 EAFNOSUPPORT"}
-        << QStringList{"report: Can't create new socket."};
+        << QStringList{"report: Can't create new socket"};
 }
 
 // Nothing is told until every address has failed; then one failure is, in the form its kind
@@ -485,5 +485,5 @@ void tst_AddressFamilies::portInUseNamesBind() {
     QVERIFY(!server_->Active());
 }
 
-QTEST_MAIN(tst_AddressFamilies)
+QTEST_GUILESS_MAIN(tst_AddressFamilies)
 #include "tst_addressfamilies.moc"

@@ -1,11 +1,11 @@
 // The connecting component against plain POSIX listeners on loopback.
 
+#include "CoreProgram.h"
 #include "FailureOf.h"
 #include "LineExchange.h"
 #include "Loopback.h"
 #include "PosixPeer.h"
 #include "SocketEvents.h"
-#include "TApplication.h"
 #include "TClientSocket.h"
 #include "TCustomWinSocket.h"
 
@@ -69,11 +69,11 @@ private:
 };
 
 void tst_ClientSocket::initTestCase() {
-    platform::TApplication::Configure(QStringLiteral("client"));
+    testsupport::StartAsProgram(QStringLiteral("client"));
 }
 
 void tst_ClientSocket::init() {
-    log_ = std::make_unique<SocketEvents>(SocketEvents::Boxes::Merged);
+    log_ = std::make_unique<SocketEvents>(SocketEvents::Failures::Merged);
     client_ = std::make_unique<TClientSocket>();
     suppress_ = true;
     lastCode_ = 0;
@@ -178,7 +178,7 @@ void tst_ClientSocket::failureNotSuppressedIsReported_data() {
     QTest::addColumn<QString>("report");
 
     QTest::newRow("refused") << QStringLiteral("127.0.0.1")
-                             << QStringLiteral("Asynchronous socket error %1.").arg(ECONNREFUSED);
+                             << QStringLiteral("Asynchronous socket error %1").arg(ECONNREFUSED);
     QTest::newRow("unknown host") << QStringLiteral("no-such-host.invalid")
                                   << QStringLiteral(
                                          "Windows socket error: %text (%code), on API 'ASync Lookup'");
@@ -198,8 +198,8 @@ void tst_ClientSocket::failureNotSuppressedIsReported() {
         .replace("%code", QString::number(lastCode_));
     const QStringList entries = log_->Entries();
     QCOMPARE(entries.mid(entries.size() - 2), QStringList({"disconnect", "report: " + report}));
-    QCOMPARE(log_->Recorded().boxes.front().caption, QStringLiteral("client"));
-    QCOMPARE(log_->Recorded().boxes.front().kind, platform::ShownBox::Kind::Error);
+    // Reported as a failure (the program's report makes of each an error box with this title).
+    QCOMPARE(log_->Recorded().failures.front().title, QStringLiteral("client"));
 }
 
 void tst_ClientSocket::serverEndRunsDisconnect_data() {
@@ -308,5 +308,5 @@ void tst_ClientSocket::freedComponentClosesWithoutHandlers() {
     QCOMPARE(log_->Count("disconnect"), 0);
 }
 
-QTEST_MAIN(tst_ClientSocket)
+QTEST_GUILESS_MAIN(tst_ClientSocket)
 #include "tst_clientsocket.moc"

@@ -3,6 +3,7 @@
 // resolver gets it under each locale, checked against the C library's iconv and, where a private
 // mount namespace can be had, against a real hosts file.
 
+#include "CoreProgram.h"
 #include "FailureOf.h"
 #include "Iconv.h"
 #include "LookupThreads.h"
@@ -10,7 +11,6 @@
 #include "PosixPeer.h"
 #include "SocketEvents.h"
 #include "SystemSeams.h"
-#include "TApplication.h"
 #include "TClientSocket.h"
 #include "TCustomWinSocket.h"
 
@@ -117,12 +117,12 @@ private:
 };
 
 void tst_HostLookup::initTestCase() {
-    platform::TApplication::Configure(QStringLiteral("client"));
+    testsupport::StartAsProgram(QStringLiteral("client"));
 }
 
 void tst_HostLookup::init() {
     seams::Reset();
-    log_ = std::make_unique<SocketEvents>(SocketEvents::Boxes::Merged);
+    log_ = std::make_unique<SocketEvents>(SocketEvents::Failures::Merged);
     threads_ = Threads();
 }
 
@@ -331,5 +331,5 @@ QStringList tst_HostLookup::RunLookup(const QString& locale, const QString& host
     return lines;
 }
 
-QTEST_MAIN(tst_HostLookup)
+QTEST_GUILESS_MAIN(tst_HostLookup)
 #include "tst_hostlookup.moc"

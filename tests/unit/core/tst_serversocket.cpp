@@ -1,11 +1,11 @@
 // The listening component on real loopback connections, with plain POSIX sockets as the clients.
 
+#include "CoreProgram.h"
 #include "FailureOf.h"
 #include "HandlerGuard.h"
 #include "LineExchange.h"
 #include "PosixPeer.h"
 #include "SocketEvents.h"
-#include "TApplication.h"
 #include "TCustomWinSocket.h"
 #include "TServerSocket.h"
 
@@ -89,11 +89,11 @@ private:
 };
 
 void tst_ServerSocket::initTestCase() {
-    platform::TApplication::Configure(QStringLiteral("server"));
+    testsupport::StartAsProgram(QStringLiteral("server"));
 }
 
 void tst_ServerSocket::init() {
-    log_ = std::make_unique<SocketEvents>(SocketEvents::Boxes::Merged);
+    log_ = std::make_unique<SocketEvents>(SocketEvents::Failures::Merged);
     server_ = std::make_unique<TServerSocket>();
     texts_.clear();
     server_->OnClientConnect = [this](TCustomWinSocket* socket) {
@@ -221,7 +221,7 @@ void tst_ServerSocket::peerEndRunsDisconnectOnceAndReleases_data() {
     const QString code = QString::number(ECONNRESET);
     QTest::newRow("reset") << PeerEnd::Reset
                            << QStringList{"error disconnect " + code, "disconnect",
-                                          "report: Asynchronous socket error " + code + "."};
+                                          "report: Asynchronous socket error " + code};
 }
 
 void tst_ServerSocket::peerEndRunsDisconnectOnceAndReleases() {
@@ -464,5 +464,5 @@ void tst_ServerSocket::connectionReleasedDuringANestedEventLoop() {
     QCOMPARE(texts_.back(), QStringLiteral("again"));
 }
 
-QTEST_MAIN(tst_ServerSocket)
+QTEST_GUILESS_MAIN(tst_ServerSocket)
 #include "tst_serversocket.moc"

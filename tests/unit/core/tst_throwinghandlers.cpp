@@ -2,10 +2,10 @@
 // alone and reaches the error report once, the component's own steps around the handler still
 // run, and the component goes on working.
 
+#include "CoreProgram.h"
 #include "LineExchange.h"
 #include "PosixPeer.h"
 #include "SocketEvents.h"
-#include "TApplication.h"
 #include "TClientSocket.h"
 #include "TCustomWinSocket.h"
 #include "TServerSocket.h"
@@ -33,7 +33,7 @@ const QString kLoopback = QStringLiteral("127.0.0.1");
 constexpr int kLookupMs = 30000;
 
 QString AsyncReport(int code) {
-    return QStringLiteral("report: Asynchronous socket error %1.").arg(code);
+    return QStringLiteral("report: Asynchronous socket error %1").arg(code);
 }
 
 } // namespace
@@ -67,11 +67,11 @@ private:
 };
 
 void tst_ThrowingHandlers::initTestCase() {
-    platform::TApplication::Configure(QStringLiteral("server"));
+    testsupport::StartAsProgram(QStringLiteral("server"));
 }
 
 void tst_ThrowingHandlers::init() {
-    log_ = std::make_unique<SocketEvents>(SocketEvents::Boxes::Merged);
+    log_ = std::make_unique<SocketEvents>(SocketEvents::Failures::Merged);
     failed_ = false;
     lastCode_ = 0;
     texts_.clear();
@@ -156,22 +156,22 @@ void tst_ThrowingHandlers::serverHandlerThrows_data() {
 
     const QString reset = QString::number(ECONNRESET);
     QTest::newRow("client connect") << "connect" << PeerAct::Send
-                                    << QStringList{"connect", "report: connect failed.", "accept", "read"}
+                                    << QStringList{"connect", "report: connect failed", "accept", "read"}
                                     << 1;
     QTest::newRow("accept") << "accept" << PeerAct::Send
-                            << QStringList{"connect", "accept", "report: accept failed.", "read"} << 1;
+                            << QStringList{"connect", "accept", "report: accept failed", "read"} << 1;
     // A read handler that took nothing is not run again for the same bytes; the close still comes.
     QTest::newRow("client read") << "read" << PeerAct::SendThenClose
-                                 << QStringList{"connect", "accept", "read", "report: read failed.",
+                                 << QStringList{"connect", "accept", "read", "report: read failed",
                                                 "disconnect"}
                                  << 0;
     QTest::newRow("client disconnect")
         << "disconnect" << PeerAct::Close
-        << QStringList{"connect", "accept", "disconnect", "report: disconnect failed."} << 0;
+        << QStringList{"connect", "accept", "disconnect", "report: disconnect failed"} << 0;
     // The handler's failure first, then the component's own steps: the close, then its raise.
     QTest::newRow("client error") << "error" << PeerAct::Reset
                                   << QStringList{"connect",    "accept",
-                                                 "error",      "report: error failed.",
+                                                 "error",      "report: error failed",
                                                  "disconnect", AsyncReport(ECONNRESET)}
                                   << 0;
     QTest::newRow("client disconnect after a reset")
@@ -179,7 +179,7 @@ void tst_ThrowingHandlers::serverHandlerThrows_data() {
                                                          "accept",
                                                          "error",
                                                          "disconnect",
-                                                         "report: disconnect failed.",
+                                                         "report: disconnect failed",
                                                          AsyncReport(ECONNRESET)}
         << 0;
 }
@@ -221,38 +221,36 @@ void tst_ThrowingHandlers::clientHandlerThrows_data() {
     QTest::addColumn<bool>("openAfter");
 
     QTest::newRow("connecting") << "connecting" << kLoopback << PeerAct::Send
-                                << QStringList{"connecting", "report: connecting failed.", "connect", "read"}
+                                << QStringList{"connecting", "report: connecting failed", "connect", "read"}
                                 << true;
     QTest::newRow("connect") << "connect" << kLoopback << PeerAct::Send
-                             << QStringList{"connecting", "connect", "report: connect failed.", "read"}
+                             << QStringList{"connecting", "connect", "report: connect failed", "read"}
                              << true;
     QTest::newRow("read") << "read" << kLoopback << PeerAct::SendThenClose
-                          << QStringList{"connecting", "connect", "read", "report: read failed.",
-                                         "disconnect"}
+                          << QStringList{"connecting", "connect", "read", "report: read failed", "disconnect"}
                           << false;
     QTest::newRow("disconnect") << "disconnect" << kLoopback << PeerAct::Close
                                 << QStringList{"connecting", "connect", "disconnect",
-                                               "report: disconnect failed."}
+                                               "report: disconnect failed"}
                                 << false;
     QTest::newRow("error") << "error" << kLoopback << PeerAct::Reset
-                           << QStringList{"connecting", "connect",
-                                          "error",      "report: error failed.",
-                                          "disconnect", AsyncReport(ECONNRESET)}
+                           << QStringList{"connecting",           "connect",    "error",
+                                          "report: error failed", "disconnect", AsyncReport(ECONNRESET)}
                            << false;
     QTest::newRow("disconnect after a reset")
         << "disconnect" << kLoopback << PeerAct::Reset
-        << QStringList{"connecting",           "connect", "error", "disconnect", "report: disconnect failed.",
+        << QStringList{"connecting",           "connect", "error", "disconnect", "report: disconnect failed",
                        AsyncReport(ECONNRESET)}
         << false;
     // The lookup's failure: the error event, the disconnection, then the raise, as with any other.
     const QString lookupReport = "report: Windows socket error: %text (%code), on API 'ASync Lookup'";
     QTest::newRow("error at lookup") << "error" << QStringLiteral("no-such-host.invalid") << PeerAct::Nothing
-                                     << QStringList{"error", "report: error failed.", "disconnect",
+                                     << QStringList{"error", "report: error failed", "disconnect",
                                                     lookupReport}
                                      << false;
     QTest::newRow("disconnect at lookup")
         << "disconnect" << QStringLiteral("no-such-host.invalid") << PeerAct::Nothing
-        << QStringList{"error", "disconnect", "report: disconnect failed.", lookupReport} << false;
+        << QStringList{"error", "disconnect", "report: disconnect failed", lookupReport} << false;
 }
 
 void tst_ThrowingHandlers::clientHandlerThrows() {
@@ -299,5 +297,5 @@ void tst_ThrowingHandlers::clientHandlerThrows() {
     QCOMPARE(texts_.last(), QStringLiteral("ok"));
 }
 
-QTEST_MAIN(tst_ThrowingHandlers)
+QTEST_GUILESS_MAIN(tst_ThrowingHandlers)
 #include "tst_throwinghandlers.moc"

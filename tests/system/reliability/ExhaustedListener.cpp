@@ -1,11 +1,17 @@
-// A listener that runs with only a few descriptors to spare, driven by
-// tst_descriptorexhaustion.cpp through its standard streams. It prints "port <n>" once listening
-// and, after each accepted connection, "accepted <count> full" when that connection took the last
-// descriptor the process may open, "accepted <count> free" otherwise; it answers every line on its
-// standard input with "cpu <milliseconds> <passes>" (its processor time and the passes of its
-// event loop so far) and ends at the end of its input.
+// A listener that a test runs out of descriptors, driven by tst_descriptorexhaustion.cpp through
+// its standard streams. Once it has served one connection of its own and listens, it prints
+// "port <n>". After each accepted connection it prints "accepted <count> <peer port> full" when
+// that connection took the last descriptor the process may open, "... free" otherwise; after
+// each close "closed <count>". It reads and drops what peers send. It answers each line on its
+// standard input:
+//   "limit <spare>"  lowers its own descriptor limit to leave <spare> descriptors free; "limit <n>"
+//                    with the limit now in force, or "limit failed";
+//   "cpu"            "cpu <milliseconds> <passes>": its processor time and the passes of its event
+//                    loop so far;
+// and ends at the end of its input.
 
 #include "DescriptorLimit.h"
+#include "Loopback.h"
 #include "TCustomWinSocket.h"
 #include "TServerSocket.h"
 
@@ -14,20 +20,17 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QSocketNotifier>
-#include <arpa/inet.h>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <set>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-// Descriptors left free beyond those open at start: the accepted connections may use these.
-constexpr int kSpareDescriptors = 4;
+// Bounds the listener's own first connection; it opens and closes at once on loopback.
+constexpr int kExerciseBoundMs = 5000;
 
 void Print(const QByteArray& line) {
     const QByteArray text = line + '\n';
@@ -50,21 +53,21 @@ std::set<int> OpenDescriptors() {
 }
 
 // New descriptors take the lowest free numbers below the limit, so the limit goes just past the
-// kSpareDescriptors-th free number.
-bool LimitDescriptors() {
+// spare-th free number. Returns the limit, or -1.
+long LimitDescriptors(int spare) {
     const std::set<int> open = OpenDescriptors();
-    if (open.empty())
-        return false;
+    if (open.empty() || spare <= 0)
+        return -1;
     int limit = 0;
-    for (int free = 0; free < kSpareDescriptors; ++limit) {
+    for (int free = 0; free < spare; ++limit) {
         if (open.count(limit) == 0)
             ++free;
     }
     rlimit current{};
     if (getrlimit(RLIMIT_NOFILE, &current) != 0)
-        return false;
+        return -1;
     current.rlim_cur = rlim_t(limit);
-    return setrlimit(RLIMIT_NOFILE, &current) == 0;
+    return setrlimit(RLIMIT_NOFILE, &current) == 0 ? limit : -1;
 }
 
 // Whether the process may open one more descriptor: tried, not inferred from a quiet listener.
@@ -88,16 +91,29 @@ qint64 ProcessorMs() {
 // however little processor time a busy machine gives it.
 int passes = 0;
 
-void AnswerInput() {
+QByteArray Answer(const QByteArray& command) {
+    const QList<QByteArray> words = command.simplified().split(' ');
+    if (words.value(0) == "limit") {
+        const long limit = LimitDescriptors(words.value(1).toInt());
+        return limit < 0 ? QByteArray("limit failed") : "limit " + QByteArray::number(qint64(limit));
+    }
+    if (words.value(0) == "cpu")
+        return "cpu " + QByteArray::number(ProcessorMs()) + ' ' + QByteArray::number(passes);
+    return "unknown " + command;
+}
+
+// Commands may arrive split over reads, or several in one.
+void AnswerInput(QByteArray& pending) {
     char buffer[256];
     const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
     if (count <= 0) {
         QCoreApplication::quit();
         return;
     }
-    for (ssize_t i = 0; i < count; ++i) {
-        if (buffer[i] == '\n')
-            Print("cpu " + QByteArray::number(ProcessorMs()) + ' ' + QByteArray::number(passes));
+    pending.append(buffer, qsizetype(count));
+    for (qsizetype end; (end = pending.indexOf('\n')) >= 0;) {
+        Print(Answer(pending.left(end)));
+        pending.remove(0, end + 1);
     }
 }
 
@@ -105,20 +121,28 @@ void AnswerInput() {
 // Sanitizer builds open descriptors of their own the first time they check a code path; done
 // here, their checks do not fail later for want of a descriptor.
 bool ExerciseOnce(platform::TServerSocket& server) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(std::uint16_t(server.LocalPort()));
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    const int fd = testkit::ConnectToLoopback(std::uint16_t(server.LocalPort()));
+    if (fd < 0)
         return false;
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(kExerciseBoundMs);
     while (server.ActiveConnections() == 0 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ::close(fd);
     while (server.ActiveConnections() != 0 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return !deadline.hasExpired();
+}
+
+void Report(platform::TServerSocket& server) {
+    int accepted = 0;
+    server.OnAccept = [accepted](platform::TCustomWinSocket* socket) mutable {
+        Print("accepted " + QByteArray::number(++accepted) + ' ' + QByteArray::number(socket->RemotePort()) +
+              (DescriptorsAllOpen() ? " full" : " free"));
+    };
+    int closed = 0;
+    server.OnClientDisconnect = [closed](platform::TCustomWinSocket*) mutable {
+        Print("closed " + QByteArray::number(++closed));
+    };
 }
 
 } // namespace
@@ -129,17 +153,13 @@ int main(int argc, char** argv) {
     server.SetActive(true);
     if (!ExerciseOnce(server))
         return 4;
-    int accepted = 0;
-    server.OnAccept = [&](platform::TCustomWinSocket*) {
-        Print("accepted " + QByteArray::number(++accepted) + (DescriptorsAllOpen() ? " full" : " free"));
-    };
+    Report(server);
 
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &app,
                      [] { ++passes; });
+    QByteArray pending;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, &AnswerInput);
-    if (!LimitDescriptors())
-        return 3;
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&pending] { AnswerInput(pending); });
     Print("port " + QByteArray::number(server.LocalPort()));
     const int result = app.exec();
     // Tearing down may need descriptors too (sanitizer builds check every destructor call).

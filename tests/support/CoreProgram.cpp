@@ -1,0 +1,14 @@
+#include "CoreProgram.h"
+
+#include "DescriptorLimit.h"
+
+#include <QCoreApplication>
+
+namespace testsupport {
+
+void StartAsProgram(const QString& name) {
+    QCoreApplication::setApplicationName(name);
+    platform::RaiseDescriptorLimit();
+}
+
+} // namespace testsupport
