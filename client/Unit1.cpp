@@ -10,6 +10,7 @@
 #include "PortFromText.h"
 #include "ShowMessage.h"
 #include "TClientSocket.h"
+#include "TFindBar.h"
 #include "TLabel.h"
 #include "TLogBox.h"
 #include "TMemo.h"
@@ -139,6 +140,7 @@ void TForm1::CreatePanels(QWidget* area) {
     platform::SetBounds(Memo2, 3, 24, 300, 238);
     Label1->setBuddy(Memo2);
     platform::TypingForwarder::Install(*Memo1, *Memo2);
+    platform::TFindBar::Install(*Memo1);
     Memo2->installEventFilter(this);
     Memo2->setFocus(); // the window opens ready for typing, not on the log
 

@@ -13,6 +13,7 @@
 #include "ServerIcons.h"
 #include "ShowMessage.h"
 #include "TCustomWinSocket.h"
+#include "TFindBar.h"
 #include "TLabel.h"
 #include "TLogBox.h"
 #include "TMemo.h"
@@ -144,6 +145,7 @@ void TForm1::CreateTextPanel(QWidget* area) {
     SetBounds(Memo2, 6, 186, 300, 64);
     Label3->setBuddy(Memo2);
     platform::TypingForwarder::Install(*Memo1, *Memo2);
+    platform::TFindBar::Install(*Memo1);
 }
 
 platform::TLabel* TForm1::NewLabel(const QString& caption, QWidget* parent) {

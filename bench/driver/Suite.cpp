@@ -5,6 +5,7 @@
 #include "ClientFigures.h"
 #include "Clock.h"
 #include "FigureText.h"
+#include "FindFigures.h"
 #include "GeneratorCrowd.h"
 #include "LatenessProbe.h"
 #include "Loopback.h"
@@ -127,6 +128,8 @@ void Suite::Run() {
         network.Visits();
     if (Wanted(QStringLiteral("B4")))
         LongTexts();
+    if (Wanted(QStringLiteral("B11")))
+        FindFigures(options_, table_).RareWord();
     if (Wanted(QStringLiteral("B12")) || Wanted(QStringLiteral("B13")))
         ClientFigures(options_, table_).Flood();
     if (Wanted(QStringLiteral("B14")))

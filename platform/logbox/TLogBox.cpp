@@ -31,6 +31,7 @@ TLogBox::TLogBox(QWidget* parent)
     connect(&wrapTimer_, &QTimer::timeout, this, Guarded([this] { WrapInBackground(); }));
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int value) { HandlerGuard::Run([this, value] { ScrollBarMoved(value); }); });
+    connect(&find_, &LogFind::StatusChanged, this, &TLogBox::FindStatusChanged);
     sinceRefresh_.start();
     ResetLayouts();
 }
@@ -42,6 +43,7 @@ void TLogBox::AppendLine(const QString& text) {
 void TLogBox::AppendLine(const QString& text, const LogEntryFacts& facts) {
     if (lines_.Append(text, facts))
         KeepPlacesInRange();
+    find_.LinesChanged();
     appended_ = true;
     ScheduleRefresh();
 }
@@ -85,6 +87,7 @@ void TLogBox::SetMaxBytes(qint64 maxBytes) {
 void TLogBox::KeepPlacesInRange() {
     selection_.KeepInRange(lines_.Start());
     scroll_.KeepInRange();
+    find_.LinesChanged();
     if (lines_.LineCount() == 0)
         wrapTimer_.stop();
 }
@@ -111,6 +114,53 @@ void TLogBox::MarkSender(const QString& sender) {
         return;
     markedSender_ = sender;
     viewport()->update();
+}
+
+void TLogBox::Find(const QString& pattern) {
+    find_.Start(pattern, FindOrigin());
+}
+
+void TLogBox::FindNext() {
+    find_.Step(true, FindOrigin());
+}
+
+void TLogBox::FindPrevious() {
+    find_.Step(false, FindOrigin());
+}
+
+void TLogBox::EndFind() {
+    find_.Stop();
+}
+
+LogFindStatus TLogBox::FindStatus() const {
+    return find_.Status();
+}
+
+// Typing on in the find bar keeps the match it is on while that still matches.
+LogPosition TLogBox::FindOrigin() {
+    if (HasSelection())
+        return selection_.Range().first;
+    const LogRow top = scroll_.Clamped(scroll_.Top());
+    return {top.line, top.start};
+}
+
+// The match's row comes into view a third of the view from the top, unless it is in view already.
+void TLogBox::ShowMatch(LogPosition from, LogPosition to) {
+    SetSelection(from, to);
+    bool inView = false;
+    scroll_.VisitRowsInView([&](const LogRows::Placed& placed, qreal top) {
+        const QTextLine row = placed.Row();
+        const qsizetype start = placed.chunk.start + row.textStart();
+        inView = placed.chunk.line == from.line && from.offset >= start &&
+                 from.offset <= start + row.textLength() && top + row.height() <= viewport()->height();
+        return !inView;
+    });
+    if (inView)
+        return;
+    LogRow top = rows_.RowAt(from.line, from.offset);
+    for (int above = VisibleRows() / 3; above > 0 && rows_.Previous(top); --above) {
+    }
+    ScrollTo(top);
 }
 
 // Appends within one frame cost one layout of the rows in view and one repaint.
@@ -356,6 +406,8 @@ void TLogBox::keyPressEvent(QKeyEvent* event) {
             CopySelection();
         else if (event->matches(QKeySequence::SelectAll))
             SelectAll();
+        else if (event->matches(QKeySequence::Find))
+            emit FindRequested();
         else if (event->matches(QKeySequence::MoveToStartOfDocument))
             ScrollTo({lines_.FirstLine(), 0});
         else if (event->matches(QKeySequence::MoveToEndOfDocument))
@@ -446,6 +498,8 @@ void TLogBox::contextMenuEvent(QContextMenuEvent* event) {
     connect(copy, &QAction::triggered, this, Guarded([this] { CopySelection(); }));
     QAction* selectAll = menu.addAction(QStringLiteral("全选(&A)"));
     connect(selectAll, &QAction::triggered, this, Guarded([this] { SelectAll(); }));
+    QAction* find = menu.addAction(QStringLiteral("查找(&F)…"));
+    connect(find, &QAction::triggered, this, &TLogBox::FindRequested);
     menu.exec(event->globalPos());
 }
 

@@ -3,6 +3,7 @@
 #include "LogAnnouncer.h"
 #include "LogCaret.h"
 #include "LogEntryFacts.h"
+#include "LogFind.h"
 #include "LogLines.h"
 #include "LogRows.h"
 #include "LogScroll.h"
@@ -75,6 +76,23 @@ public:
     // takes the mark away.
     void MarkSender(const QString& sender);
 
+    // Finds a text in the log (see LogSearch for what matches): the match is selected and
+    // scrolled into view. Find() starts at the selection, or else at the top row in view; the
+    // next and the previous match go round the ends of the log. The count follows in the
+    // background; FindStatusChanged() tells each change. EndFind() stops it, and the selection
+    // stays on the match.
+    void Find(const QString& pattern);
+    void FindNext();
+    void FindPrevious();
+    void EndFind();
+    LogFindStatus FindStatus() const;
+
+signals:
+    // The user asked to find in the log (Ctrl+F on it, or its context menu): the window that owns
+    // it opens its find bar.
+    void FindRequested();
+    void FindStatusChanged();
+
 protected:
     bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -135,6 +153,8 @@ private:
     void SelectTo(const QPoint& point);
     void SetSelection(LogPosition anchor, LogPosition cursor);
     bool HasSelection() const { return !selection_.IsEmpty(); }
+    LogPosition FindOrigin();
+    void ShowMatch(LogPosition from, LogPosition to);
 
     LogLines lines_;
     LogRows rows_{lines_};
@@ -143,6 +163,7 @@ private:
     LogScroll scroll_{lines_, rows_, *viewport()};
     LogSelection selection_;
     LogCaret caret_{lines_, selection_, announcer_};
+    LogFind find_{lines_, [this](LogPosition from, LogPosition to) { ShowMatch(from, to); }, this};
     bool appended_ = false; // since the last refresh
     QString markedSender_;
     bool syncingScrollBar_ = false;

@@ -4,6 +4,7 @@ Usage: test_screenreader.py BIN_DIR
 """
 
 from announcements import Announcements
+from desktop import wait_until
 from e2ecase import DesktopCase, main
 from windows import Client, Server
 
@@ -67,6 +68,31 @@ class ScreenReaderTest(DesktopCase):
         server_end.send("第三行".encode("utf-8"))
         heard.wait_for(Client.LOG_NAME, as_read(["第三行"]))
         client.wait_log(["第一行", "第二行", "第三行"])
+
+    def test_server_find_count_read(self):
+        server = Server.start(self.desktop)
+        port = server.listen()
+        peer = self.peer(port)
+        server.wait_clients(["Client Socket1"])
+        peer.send("alpha one\r\nBeta\r\nＡＬＰＨＡ two".encode("utf-8"))
+        server.wait_log(["收到信息：alpha one", "Beta", "ＡＬＰＨＡ two"])
+
+        def labels():
+            return [o["name"] for o in server.objects() if o["role"] == "label" and o["showing"]]
+
+        def count_read(expected):
+            wait_until(f"the count {expected!r} read", lambda: expected in labels(), seen=labels)
+
+        # Ctrl+F opens the find bar with the focus in its box; typing finds, Enter goes on.
+        server.window.key("ctrl+f")
+        server.window.type("Alpha")
+        count_read("第 1 个，共 2 个")
+        server.window.key("Return")
+        count_read("第 2 个，共 2 个")
+        # Escape closes it; the focus is back on the log, with the match selected.
+        server.window.key("Escape")
+        server.window.key("ctrl+c")
+        self.assertEqual(self.desktop.clipboard_text(), "ＡＬＰＨＡ")
 
 
 if __name__ == "__main__":

@@ -43,6 +43,10 @@ private slots:
     void selectAllAndCopy_data();
     void selectAllAndCopy();
     void typingChangesNothing();
+    void findIsAskedOfTheWindow_data();
+    void findIsAskedOfTheWindow();
+    void matchIsScrolledIntoView_data();
+    void matchIsScrolledIntoView();
 };
 
 void tst_LogView::appendsInOnePassRepaintOnce() {
@@ -283,4 +287,57 @@ void tst_LogView::typingChangesNothing() {
 }
 
 QTEST_MAIN(tst_LogView)
+void tst_LogView::findIsAskedOfTheWindow_data() {
+    QTest::addColumn<bool>("byMenu");
+    QTest::newRow("Ctrl+F") << false;
+    QTest::newRow("context menu") << true;
+}
+
+void tst_LogView::findIsAskedOfTheWindow() {
+    QFETCH(bool, byMenu);
+    ShownLogBox shown;
+    QVERIFY(shown.ready);
+    shown.box.AppendLine(QStringLiteral("text"));
+    QSignalSpy asked(&shown.box, &TLogBox::FindRequested);
+    if (byMenu)
+        ChooseFromContextMenu(shown.box.viewport(), QStringLiteral("查找(&F)…"));
+    else
+        QTest::keyClick(&shown.box, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(asked.count(), 1);
+}
+
+void tst_LogView::matchIsScrolledIntoView_data() {
+    QTest::addColumn<int>("matchLine");
+    QTest::addColumn<qsizetype>("lineLength");
+    QTest::newRow("far up") << 10 << qsizetype(20);
+    QTest::newRow("first line") << 0 << qsizetype(20);
+    QTest::newRow("deep in a long wrapped line") << 3 << qsizetype(40000);
+}
+
+// Found from the view's top, the match ends up inside the viewport, where a screen reader finds
+// its character; the view no longer follows the newest line.
+void tst_LogView::matchIsScrolledIntoView() {
+    QFETCH(int, matchLine);
+    QFETCH(qsizetype, lineLength);
+    ShownLogBox shown;
+    QVERIFY(shown.ready);
+    for (int line = 0; line < 500; ++line) {
+        QString text(line == matchLine ? lineLength : 20, u'x');
+        if (line == matchLine)
+            text.replace(text.size() * 3 / 4, 6, QStringLiteral("NEEDLE"));
+        shown.box.AppendLine(text);
+    }
+    shown.box.Flush();
+    QVERIFY(shown.AtBottom());
+    shown.box.Find(QStringLiteral("needle"));
+    QCOMPARE(shown.box.SelectedText(), QStringLiteral("NEEDLE"));
+    shown.box.Flush();
+    QVERIFY(!shown.AtBottom());
+    const qsizetype offset = shown.box.Text().indexOf(QStringLiteral("NEEDLE"));
+    const QRect place = shown.Accessible()->characterRect(int(offset));
+    QVERIFY(!place.isEmpty());
+    const QRect view(shown.box.viewport()->mapToGlobal(QPoint(0, 0)), shown.box.viewport()->size());
+    QVERIFY2(view.contains(place), qPrintable(QStringLiteral("%1,%2 outside").arg(place.x()).arg(place.y())));
+}
+
 #include "tst_logview.moc"
