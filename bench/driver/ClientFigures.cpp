@@ -141,7 +141,10 @@ ClientFigures::FloodRun ClientFigures::IntoClient(std::size_t bytes) {
     const bool complete = testkit::WaitUntil(
         [&] {
             if (testkit::NowNs() >= nextEnter) {
-                stalls.Stop(); // the presses wait for their answers inside the loop
+                // A press waits for its answer in a loop of its own, where the timer keeps ticking;
+                // the driver's own work around it is not the window's lateness. The timer must not
+                // be stopped here: stopped, it ticked only at each press, and each press's
+                // interval read as a stall.
                 run.floodEnterMs.push_back(EnterMs(rig, server, int(run.floodEnterMs.size()) + 1));
                 stalls.Restart();
                 nextEnter = testkit::NowNs() + std::int64_t(kEnterEveryMs) * 1000000;
