@@ -26,6 +26,7 @@
 
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QStringBuilder>
 #include <QTreeWidget>
 #include <exception>
 
@@ -61,7 +62,9 @@ TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent)
     , globe_(ServerIcons::Globe())
     , received_([this](TCustomWinSocket* Socket, const QString& text) {
-        Memo1->AppendLine(kReceivedPrefix + text, ReceivedFacts(Socket));
+        // Built at its exact size: the log keeps it, and a string grown by appending holds up to
+        // twice the room, which the log would have to copy away.
+        Memo1->AppendLine(QString(kReceivedPrefix % text), ReceivedFacts(Socket));
         attention_->Ask();
     }) {
     setWindowTitle(QStringLiteral("Server应用程序"));
