@@ -90,7 +90,7 @@ QString RepeatedTable::MedianVerdict(const std::vector<ResultTable::Row>& rows) 
         each.append(row.met);
     if (std::all_of(each.begin(), each.end(), [&](const QString& met) { return met == median; }))
         return median;
-    return QStringLiteral("%1 (runs: %2)").arg(median, each.join(QStringLiteral(", ")));
+    return QStringLiteral("%1 (runs: %2)").arg(median, each.join(QStringLiteral(" / ")));
 }
 
 ResultTable::Row RepeatedTable::MergeRow(const std::vector<ResultTable::Row>& rows) {

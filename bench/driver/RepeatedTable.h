@@ -12,7 +12,7 @@ namespace bench {
 // taken for the figure. A cell whose words differ between runs (a run failed, or a time crossed
 // from milliseconds to seconds) lists each run's cell instead. A row's verdict is that of the run
 // whose ratio (or, without one, whose measured figure) is the median; where the runs disagree,
-// every run's verdict follows in brackets.
+// every run's verdict follows in brackets, one after the other with " / " between.
 class RepeatedTable {
 public:
     static ResultTable Merge(const std::vector<ResultTable>& runs);

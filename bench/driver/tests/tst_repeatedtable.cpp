@@ -55,13 +55,13 @@ void RepeatedTableTest::verdictIsTheMedianRuns_data() {
     QTest::addColumn<QString>("met");
     QTest::newRow("all agree") << QStringList{"1.2×", "1.4×", "1.3×"} << QStringList{"yes", "yes", "yes"}
                                << "yes";
-    QTest::newRow("the median run failed")
-        << QStringList{"1.9×", "2.3×", "2.1×"} << QStringList{"yes", "NO", "NO"} << "NO (runs: yes, NO, NO)";
+    QTest::newRow("the median run failed") << QStringList{"1.9×", "2.3×", "2.1×"}
+                                           << QStringList{"yes", "NO", "NO"} << "NO (runs: yes / NO / NO)";
     QTest::newRow("one slow run does not decide")
         << QStringList{"1.9×", "4.6×", "1.7×"} << QStringList{"yes", "NO", "yes"}
-        << "yes (runs: yes, NO, yes)";
+        << "yes (runs: yes / NO / yes)";
     QTest::newRow("no ratio: the measured figure orders")
-        << QStringList{"—", "—", "—"} << QStringList{"NO", "yes", "yes"} << "yes (runs: NO, yes, yes)";
+        << QStringList{"—", "—", "—"} << QStringList{"NO", "yes", "yes"} << "yes (runs: NO / yes / yes)";
 }
 
 void RepeatedTableTest::verdictIsTheMedianRuns() {
