@@ -38,6 +38,14 @@ private:
     void* data_;
 };
 
+// A write to every page, unseen by the address sanitizer: its check of each store would read
+// shadow memory that faults in pages of its own.
+__attribute__((no_sanitize("address"))) void WriteEveryPage(unsigned char* bytes, std::size_t size,
+                                                            std::size_t page) {
+    for (std::size_t at = 0; at < size; at += page)
+        static_cast<volatile unsigned char*>(bytes)[at] = 0x5A;
+}
+
 bool KernelMakesPages() {
     FreshMapping probe(std::size_t(sysconf(_SC_PAGESIZE)));
     return probe.Ok() && madvise(probe.Bytes(), std::size_t(sysconf(_SC_PAGESIZE)), MADV_POPULATE_WRITE) == 0;
@@ -76,7 +84,7 @@ void FreshPagesTest::writesNoLongerFault() {
     if (asked)
         platform::FreshPages::MakeWritable(buffer.Bytes(), size);
     const long before = MinorFaults();
-    std::memset(buffer.Bytes(), 0x5A, size);
+    WriteEveryPage(buffer.Bytes(), size, page);
     const long faults = MinorFaults() - before;
     if (asked)
         QVERIFY2(faults < pages / 16, qPrintable(QString::number(faults)));
