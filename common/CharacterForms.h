@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 #include <array>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -53,6 +54,20 @@ public:
     // How many characters the forms hold together.
     quint32 Count() const { return count_; }
     bool IsSingle(unsigned char byte) const { return single_[byte]; }
+    // The count of bytes below 0x80 at the start, looked at eight at a time: most received text
+    // is mostly such bytes, and every byte of it is looked at on its way to the log.
+    static qsizetype AsciiLength(const unsigned char* bytes, qsizetype size) {
+        constexpr quint64 kHighBits = 0x8080808080808080ULL;
+        qsizetype length = 0;
+        for (quint64 word = 0; length + qsizetype(sizeof word) <= size; length += qsizetype(sizeof word)) {
+            std::memcpy(&word, bytes + length, sizeof word);
+            if ((word & kHighBits) != 0)
+                break;
+        }
+        while (length < size && bytes[length] < 0x80)
+            ++length;
+        return length;
+    }
 
 private:
     static constexpr quint32 kNotInForm = 0xFFFFFFFF;

@@ -20,7 +20,7 @@ Utf8Reading ReadUtf8(const unsigned char* bytes, qsizetype size) {
     qsizetype at = 0;
     while (at < size) {
         if (bytes[at] < 0x80) {
-            ++at;
+            at += CharacterForms::AsciiLength(bytes + at, size - at);
             continue;
         }
         const CharacterForms::Unit unit = forms.At(bytes + at, size - at);

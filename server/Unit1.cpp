@@ -3,6 +3,7 @@
 #include "AttentionRequest.h"
 #include "ClientNames.h"
 #include "ControlStyle.h"
+#include "FreshPages.h"
 #include "HandlerGuard.h"
 #include "HintOnDemand.h"
 #include "LineExchange.h"
@@ -28,6 +29,7 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QTreeWidget>
+#include <algorithm>
 #include <exception>
 
 namespace server {
@@ -56,13 +58,23 @@ const QString kTextSent = QStringLiteral("向客户机发送信息");
 const QString kTextNoClient = QStringLiteral("没有客户机连接，信息未发送！");
 const QString kTextPortOutOfRange = QStringLiteral("端口号必须在0到65535之间！");
 
+// The log keeps the entry, so it is built at its exact size (a string grown by appending holds up
+// to twice the room, which the log would copy away) and its pages are made at once (FreshPages).
+QString ReceivedEntry(const QString& text) {
+    QString entry(kReceivedPrefix.size() + text.size(), Qt::Uninitialized);
+    platform::FreshPages::MakeWritable(entry.data(), std::size_t(entry.size()) * sizeof(QChar));
+    QChar* const end = std::copy(kReceivedPrefix.cbegin(), kReceivedPrefix.cend(), entry.data());
+    std::copy(text.cbegin(), text.cend(), end);
+    return entry;
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent)
     , globe_(ServerIcons::Globe())
     , received_([this](TCustomWinSocket* Socket, const QString& text) {
-        Memo1->AppendLine(kReceivedPrefix + text, ReceivedFacts(Socket));
+        Memo1->AppendLine(ReceivedEntry(text), ReceivedFacts(Socket));
         attention_->Ask();
     }) {
     setWindowTitle(QStringLiteral("Server应用程序"));

@@ -8,6 +8,7 @@
 #include "LogLines.h"
 #include "Median.h"
 #include "Payload.h"
+#include "ProcessCpu.h"
 #include "ResultTable.h"
 #include "TLogBox.h"
 #include "TMemo.h"
@@ -51,22 +52,25 @@ QString ClientFigures::Program(const QString& name) const {
 
 void ClientFigures::Flood() {
     const std::size_t bytes = (options_.small ? 1 : 48) * std::size_t(1024 * 1024);
-    const double bareSeconds = IntoBareReader(bytes);
+    const BareRun bare = IntoBareReader(bytes);
     const FloodRun run = IntoClient(bytes);
-    if (!run.complete || bareSeconds <= 0)
+    if (!run.complete || bare.seconds <= 0)
         return;
     const double megabytesPerSecond = double(bytes) / run.seconds / 1e6;
     table_.Add(
         {QStringLiteral("B12 client flood: a server sends %1 MiB of 80 B lines into the client's log")
              .arg(bytes >> 20),
-         QStringLiteral("%1 MB/s into the log (%2); largest stall %3 ms (%4 ms running)")
+         QStringLiteral("%1 MB/s into the log (%2; GUI thread %3 CPU); largest stall %4 ms (%5 ms running)")
              .arg(megabytesPerSecond, 0, 'f', 0)
-             .arg(Seconds(run.seconds))
+             .arg(Seconds(run.seconds), Seconds(run.cpuSeconds))
              .arg(run.worstStallMs, 0, 'f', 1)
              .arg(run.worstBusyStallMs, 0, 'f', 1),
-         QStringLiteral("bare epoll reader: %1 MB/s").arg(double(bytes) / bareSeconds / 1e6, 0, 'f', 0),
-         Times(run.seconds / bareSeconds) + QStringLiteral(" of bare"), QStringLiteral("within 2× of bare"),
-         Met(run.seconds <= kWithinBare * bareSeconds)});
+         QStringLiteral("bare epoll reader: %1 MB/s (%2 CPU)")
+             .arg(double(bytes) / bare.seconds / 1e6, 0, 'f', 0)
+             .arg(Seconds(bare.cpuSeconds)),
+         Times(run.seconds / bare.seconds) + QStringLiteral(" of bare (CPU ") +
+             Times(run.cpuSeconds / bare.cpuSeconds) + u')',
+         QStringLiteral("within 2× of bare"), Met(run.seconds <= kWithinBare * bare.seconds)});
     const double worst =
         run.floodEnterMs.empty() ? -1 : *std::max_element(run.floodEnterMs.begin(), run.floodEnterMs.end());
     table_.Add(
@@ -90,11 +94,11 @@ bool ClientFigures::StartServer(testkit::ChildProcess& server, std::uint16_t& po
 }
 
 // The floor: a bare client reading the same flood from the same bare server.
-double ClientFigures::IntoBareReader(std::size_t bytes) {
+ClientFigures::BareRun ClientFigures::IntoBareReader(std::size_t bytes) {
     testkit::ChildProcess server;
     std::uint16_t port = 0;
     if (!StartServer(server, port))
-        return -1;
+        return {};
     testkit::ChildProcess reader;
     reader.Start(
         Program(QStringLiteral("linechat_loadgen")),
@@ -106,17 +110,19 @@ double ClientFigures::IntoBareReader(std::size_t bytes) {
     if (reader.NextAnswer(kBoundMs).value(0) != QStringLiteral("ready") ||
         !testkit::WaitUntil(accepted, kAnswerBoundMs)) {
         table_.Fail(QStringLiteral("B12: the bare reader did not connect"));
-        return -1;
+        return {};
     }
+    const std::int64_t cpuStart = MainThreadCpuNs(reader.Pid());
     server.Send(QStringLiteral("flood %1 %2").arg(bytes).arg(kLineBytes));
     reader.Send(QStringLiteral("expect %1").arg(bytes));
     const std::int64_t start = AnswerOf(server, QStringLiteral("flooding")).value(1).toLongLong();
     const QStringList done = reader.NextAnswer(kBoundMs);
+    const std::int64_t cpuEnd = MainThreadCpuNs(reader.Pid());
     if (done.value(0) != QStringLiteral("received") || done.value(3).toULongLong() != bytes) {
         table_.Fail(QStringLiteral("B12 bare: %1").arg(done.join(u' ')));
-        return -1;
+        return {};
     }
-    return (done.value(4).toLongLong() - start) / 1e9;
+    return {(done.value(4).toLongLong() - start) / 1e9, (cpuEnd - cpuStart) / 1e9};
 }
 
 ClientFigures::FloodRun ClientFigures::IntoClient(std::size_t bytes) {
@@ -136,12 +142,16 @@ ClientFigures::FloodRun ClientFigures::IntoClient(std::size_t bytes) {
     server.Send(QStringLiteral("flood %1 %2").arg(bytes).arg(kLineBytes));
     const std::int64_t start = AnswerOf(server, QStringLiteral("flooding")).value(1).toLongLong();
     testkit::LatenessProbe stalls;
+    const std::int64_t cpuStart = testkit::ThreadCpuNs();
     stalls.Start();
     std::int64_t nextEnter = start; // the first at once, so that even a short flood has one
     const bool complete = testkit::WaitUntil(
         [&] {
             if (testkit::NowNs() >= nextEnter) {
-                stalls.Stop(); // the presses wait for their answers inside the loop
+                // A press waits for its answer in a loop of its own, where the timer keeps ticking;
+                // the driver's own work around it is not the window's lateness. The timer must not
+                // be stopped here: stopped, it ticked only at each press, and each press's
+                // interval read as a stall.
                 run.floodEnterMs.push_back(EnterMs(rig, server, int(run.floodEnterMs.size()) + 1));
                 stalls.Restart();
                 nextEnter = testkit::NowNs() + std::int64_t(kEnterEveryMs) * 1000000;
@@ -150,6 +160,7 @@ ClientFigures::FloodRun ClientFigures::IntoClient(std::size_t bytes) {
         },
         kBoundMs);
     run.seconds = (testkit::NowNs() - start) / 1e9;
+    run.cpuSeconds = (testkit::ThreadCpuNs() - cpuStart) / 1e9;
     stalls.Stop();
     run.worstStallMs = stalls.WorstMs();
     run.worstBusyStallMs = stalls.WorstBusyMs();

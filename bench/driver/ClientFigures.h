@@ -31,11 +31,16 @@ private:
         double seconds = 0;
         double worstStallMs = 0;
         double worstBusyStallMs = 0;
+        double cpuSeconds = 0;            // of the GUI thread, while the flood ran
         double quietEnterMs = -1;         // Enter before the flood
         std::vector<double> floodEnterMs; // Enters during it
     };
     FloodRun IntoClient(std::size_t bytes);
-    double IntoBareReader(std::size_t bytes);
+    struct BareRun {
+        double seconds = -1; // -1: it failed
+        double cpuSeconds = 0;
+    };
+    BareRun IntoBareReader(std::size_t bytes);
     // Enter at the end of a typed line; the time until the server read a byte more, or -1.
     double EnterMs(ClientRig& rig, testkit::ChildProcess& server, int index);
     bool StartServer(testkit::ChildProcess& server, std::uint16_t& port);

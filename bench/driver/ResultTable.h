@@ -24,9 +24,19 @@ public:
     void Fail(const QString& check) { failures_.append(check); }
     // A check of every byte received that ran, whatever it found.
     void CountByteCheck() { ++byteChecks_; }
+    void AddByteChecks(int count) { byteChecks_ += count; }
     bool ChecksPassed() const { return failures_.isEmpty(); }
 
+    const std::vector<Row>& Rows() const { return rows_; }
+    const QStringList& Notes() const { return notes_; }
+    const QStringList& Failures() const { return failures_; }
+    int ByteChecks() const { return byteChecks_; }
+
     QString Markdown(const QString& heading) const;
+    // The whole table as a file, so that a run in a child process hands it to its parent.
+    bool Save(const QString& path) const;
+    // An empty table with a failure that says why, when the file cannot be read.
+    static ResultTable Load(const QString& path);
 
 private:
     std::vector<Row> rows_;

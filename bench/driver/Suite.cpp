@@ -220,7 +220,8 @@ void Suite::Bulk() {
             .arg(bytes * 4 >> 20));
     table_.Add({QStringLiteral("B2 bulk: one peer, %1 MiB of 80 B lines").arg(bytes >> 20),
                 QString::number(megabytesPerSecond, 'f', 0) + QStringLiteral(" MB/s into the log (") +
-                    Seconds(log.seconds) + QStringLiteral(")"),
+                    Seconds(log.seconds) + QStringLiteral("; GUI thread ") + Seconds(log.cpuSeconds) +
+                    QStringLiteral(" CPU)"),
                 QStringLiteral("bare epoll reader: ") +
                     (bare.complete ? QString::number(double(bytes) / bare.seconds / 1e6, 'f', 0) +
                                          QStringLiteral(" MB/s")
