@@ -28,8 +28,9 @@ QString Line(int index, bool withWord) {
     static const QStringList words{"收到信息：", "hello",  "你好",     "meeting",
                                    "明天",       "report", "下午三点", "ok"};
     QString line = QStringLiteral("#%1 ").arg(index);
-    for (int at = index; line.size() < kLineLength; at = at * 7 + 3)
-        line += words[qsizetype(unsigned(at) % unsigned(words.size()))] + u' ';
+    // Unsigned, so that the walk through the words wraps round instead of overflowing.
+    for (unsigned at = unsigned(index); line.size() < kLineLength; at = at * 7U + 3U)
+        line += words[qsizetype(at % unsigned(words.size()))] + u' ';
     if (withWord)
         line.insert(line.size() / 2, (index / kSmallWordEvery) % 2 ? kWord.toUpper() : kWord);
     return line.left(kLineLength + (withWord ? kWord.size() : 0));
