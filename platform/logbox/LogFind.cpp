@@ -47,8 +47,7 @@ void LogFind::LinesChanged() {
 
 // The current match, while its line is kept.
 std::optional<LogPosition> LogFind::Current() const {
-    if (current_ && current_->line >= lines_.FirstLine() + (lines_.HasMarker() ? 1 : 0) &&
-        current_->line < lines_.EndLine())
+    if (current_ && current_->line >= search_.FirstSearchable() && current_->line < lines_.EndLine())
         return current_;
     return std::nullopt;
 }

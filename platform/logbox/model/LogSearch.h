@@ -49,6 +49,8 @@ public:
     // The number of the match starting at the place, from 1 at the first kept line; 0 while the
     // count has not passed its line.
     qint64 NumberOf(LogPosition match) const;
+    // The first line searched: the dropped-lines marker is the box's own text.
+    qint64 FirstSearchable() const;
 
 private:
     // Matches the count found in one line; `before` is the sum of all entries ahead of it since
@@ -65,7 +67,6 @@ private:
         bool wrapped = false; // gone round the end of the log
     };
 
-    qint64 FirstSearchable() const;
     void Forget();
     void CountStep();
     void SeekStep();
