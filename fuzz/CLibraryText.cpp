@@ -196,7 +196,10 @@ QString CLibraryText(const QByteArray& codeSet, const QByteArray& bytes) {
 QByteArray CLibraryBytes(const QByteArray& codeSet, char32_t character) {
     const QByteArray utf32(reinterpret_cast<const char*>(&character), 4);
     for (const char* writer : ProfileOf(codeSet).readers) {
-        if (const std::optional<QByteArray> bytes = Convert(writer, "UTF-32LE", utf32))
+        // A writer that cannot hold a language tag (U+E0000-E007F) drops it without an error;
+        // writing nothing is not writing it, so the next writer is asked.
+        const std::optional<QByteArray> bytes = Convert(writer, "UTF-32LE", utf32);
+        if (bytes && !bytes->isEmpty())
             return *bytes;
     }
     return {};

@@ -533,6 +533,11 @@ void tst_Text::sentLineIsEncodedInTheCodeSet_data() {
         << QByteArray("\xD6\xEC\xE9\x46\xBB\xF9 \x86\xB4 \x88\xD2");
     QTest::newRow("GB2312 locale, four-byte character")
         << QByteArray("GB2312") << outsideGbk << QByteArray("\x95\x32\x82\x36");
+    // The C library's GB2312 writer drops a language tag without a word; it is kept here.
+    QTest::newRow("GB2312 locale, language tag in GB18030")
+        << QByteArray("GB2312") << QString::fromUcs4(U"a\U000E007Bb")
+        << QByteArray("a\xD3\x36\xA2\x31"
+                      "b");
     QTest::newRow("GB2312 locale, euro sign in GB18030")
         << QByteArray("GB2312") << QStringLiteral("€") << QByteArray("\xA2\xE3");
     QTest::newRow("GB2312 locale, its own symbols")
