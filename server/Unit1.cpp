@@ -8,6 +8,7 @@
 #include "HintOnDemand.h"
 #include "LineExchange.h"
 #include "ListeningHint.h"
+#include "ListingBatch.h"
 #include "LogEntryFacts.h"
 #include "OutgoingLine.h"
 #include "PortFromText.h"
@@ -195,6 +196,7 @@ void TForm1::FormCreate() {
     Memo2->clear();
     StatusBar1->SetSimpleText(QString());
     RootNode = TreeView1->topLevelItem(0);
+    listing_ = std::make_unique<ListingBatch>(*TreeView1, *RootNode);
 }
 
 void TForm1::ListemSBClick() {
@@ -229,14 +231,13 @@ void TForm1::ServerSocket1ClientConnect(TCustomWinSocket*) {
 
 void TForm1::ServerSocket1Accept(TCustomWinSocket* Socket) {
     const QString name = ClientNames::ListName(ClientCounter);
-    auto* entry = new QTreeWidgetItem(RootNode, {name});
+    auto* entry = new QTreeWidgetItem({name});
     entry->setIcon(0, globe_);
     entry->setToolTip(0, ClientNames::ToolTip(*Socket));
     entry->setData(0, kSenderRole, ClientNames::Sender(name, *Socket));
     clientEntries_.insert(Socket, entry);
     ++ClientCounter;
-    // Only "Computers" has children; expanding an expanded entry costs nothing.
-    TreeView1->expandItem(RootNode);
+    listing_->Add(entry);
     StatusBar1->SetSimpleText(kTextConnected);
 }
 
@@ -259,7 +260,8 @@ void TForm1::ShowCodeSet(TCustomWinSocket* Socket) {
 void TForm1::ServerSocket1ClientDisconnect(TCustomWinSocket* Socket) {
     received_.Finish(Socket);
     StatusBar1->SetSimpleText(kTextDisconnected);
-    delete clientEntries_.take(Socket); // removes it from the tree
+    if (QTreeWidgetItem* entry = clientEntries_.take(Socket))
+        listing_->Remove(entry);
 }
 
 void TForm1::SpeedButton1Click() {

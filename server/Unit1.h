@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QString>
+#include <memory>
 
 class QAction;
 class QFrame;
@@ -27,6 +28,7 @@ class TStatusBar;
 
 namespace server {
 
+class ListingBatch;
 class TForm2;
 
 // The server's main window and its controller: listens on the port the port dialog supplies,
@@ -102,6 +104,8 @@ private:
     platform::AttentionRequest* attention_ = nullptr;
     // Each client's own entry, so that a closing connection removes exactly its entry.
     QHash<platform::TCustomWinSocket*, QTreeWidgetItem*> clientEntries_;
+    // Puts the entries of a burst of connections in the list together.
+    std::unique_ptr<ListingBatch> listing_;
 };
 
 } // namespace server

@@ -82,6 +82,12 @@ bool LogRows::Previous(LogRow& row) {
     return true;
 }
 
+LogRow LogRows::Above(LogRow row, int count) {
+    while (count > 0 && Previous(row))
+        --count;
+    return row;
+}
+
 LogRow LogRows::Last() {
     const qint64 line = lines_.EndLine() - 1;
     return RowAt(line, lines_.Line(line).size());

@@ -64,6 +64,8 @@ public:
     LogRow RowAt(qint64 line, qsizetype offset) { return Place(line, offset).Start(); }
     bool Next(LogRow& row);
     bool Previous(LogRow& row);
+    // The row `count` rows above, or the first row when there are fewer.
+    LogRow Above(LogRow row, int count);
     LogRow Last();
 
     // Whether the line's rows are all known exactly; WrapFurther() takes one more piece of it.

@@ -157,10 +157,7 @@ void TLogBox::ShowMatch(LogPosition from, LogPosition to) {
     });
     if (inView)
         return;
-    LogRow top = rows_.RowAt(from.line, from.offset);
-    for (int above = VisibleRows() / 3; above > 0 && rows_.Previous(top); --above) {
-    }
-    ScrollTo(top);
+    ScrollTo(rows_.Above(rows_.RowAt(from.line, from.offset), VisibleRows() / 3));
 }
 
 // Appends within one frame cost one layout of the rows in view and one repaint.

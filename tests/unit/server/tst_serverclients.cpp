@@ -8,12 +8,19 @@
 #include "TMemo.h"
 #include "TSpeedButton.h"
 #include "WireText.h"
+#include "server/ListingBatch.h"
 
+#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QPlainTextEdit>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTreeWidget>
+#include <arpa/inet.h>
 #include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <vector>
 
 using testsupport::ServerWindows;
 
@@ -46,6 +53,27 @@ void TypeInto(QWidget* box, const QString& text) {
     }
 }
 
+// The peer's own port, as the kernel has it, in the form the entries' tool tips begin with.
+QString AddressOf(const testsupport::PosixPeer& peer) {
+    sockaddr_in address{};
+    socklen_t size = sizeof address;
+    if (getsockname(peer.Handle(), reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        return QStringLiteral("(no address)");
+    return QStringLiteral("127.0.0.1:%1 ").arg(ntohs(address.sin_port));
+}
+
+// Whether each entry, in order, names the peer at its place and tells that peer's address.
+bool ListShows(const ServerWindows& windows, const QStringList& names,
+               const std::vector<const testsupport::PosixPeer*>& peers) {
+    if (windows.ClientEntries() != names)
+        return false;
+    for (std::size_t i = 0; i < peers.size(); ++i) {
+        if (!windows.Form1.RootNode->child(int(i))->toolTip(0).startsWith(AddressOf(*peers[i])))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class tst_ServerClients : public QObject {
@@ -58,6 +86,8 @@ private slots:
     void clientsNumberedInAcceptOrder_data();
     void clientsNumberedInAcceptOrder();
     void resetClientLeavesTheList();
+    void burstOfClientsListedTogether();
+    void clientsComingAndGoingAtRandom();
     void receivedTextIsLogged_data();
     void receivedTextIsLogged();
     void longTextWithoutBlanksIsLoggedWhole();
@@ -121,6 +151,83 @@ void tst_ServerClients::resetClientLeavesTheList() {
     // The reset itself may still be reported, as a failure of the connection.
     for (const QString& text : windows.boxes.Texts())
         QVERIFY2(text.startsWith("Asynchronous socket error "), qPrintable(text));
+}
+
+// Each insertion into the list makes it lay out every entry again; a burst of clients, each
+// accepted on a pass of its own, is listed in a few insertions, in the order they came. A client
+// after a quiet spell is listed at once.
+void tst_ServerClients::burstOfClientsListedTogether() {
+    constexpr int kBurst = 200;
+    ServerWindows windows;
+    const std::uint16_t port = windows.Listen();
+    int listedAtFirstAccept = -1;
+    windows.OnEachAccept([&](platform::TCustomWinSocket*) {
+        if (listedAtFirstAccept < 0)
+            listedAtFirstAccept = windows.Form1.RootNode->childCount();
+    });
+    std::vector<testsupport::PosixPeer> peers;
+    peers.push_back(testsupport::PosixPeer::Connect(port));
+    QTRY_COMPARE(listedAtFirstAccept, 1);
+
+    int insertions = 0;
+    connect(windows.Form1.TreeView1->model(), &QAbstractItemModel::rowsInserted, this, [&] { ++insertions; });
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kBurst; ++i) {
+        peers.push_back(testsupport::PosixPeer::Connect(port));
+        QCoreApplication::processEvents();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(windows.Form1.RootNode->childCount(), kBurst + 1, kHangBoundMs);
+    // At most one insertion a batch interval, with room for a timer that fires early.
+    const qint64 bound = 2 * clock.elapsed() / server::ListingBatch::kBatchMs + 2;
+    QVERIFY2(insertions <= bound,
+             qPrintable(QStringLiteral("%1 insertions in %2 ms").arg(insertions).arg(clock.elapsed())));
+    QStringList names;
+    std::vector<const testsupport::PosixPeer*> order;
+    for (int i = 0; i <= kBurst; ++i) {
+        names.append(QStringLiteral("Client Socket%1").arg(i + 1));
+        order.push_back(&peers[std::size_t(i)]);
+    }
+    QVERIFY(ListShows(windows, names, order));
+}
+
+// Clients come in bunches and leave at random, some before their entry is listed; once the window
+// has caught up, the list holds exactly the open peers, in the order they came, by their numbers.
+void tst_ServerClients::clientsComingAndGoingAtRandom() {
+    constexpr int kSteps = 60;
+    for (const quint32 seed : {1u, 2u, 3u}) {
+        ServerWindows windows;
+        const std::uint16_t port = windows.Listen();
+        QRandomGenerator random(seed);
+        struct Visitor {
+            QString name;
+            testsupport::PosixPeer peer;
+        };
+        std::vector<Visitor> open;
+        int counted = 0;
+        for (int step = 0; step < kSteps; ++step) {
+            for (int arriving = random.bounded(4); arriving > 0; --arriving)
+                open.push_back({QStringLiteral("Client Socket%1").arg(++counted),
+                                testsupport::PosixPeer::Connect(port)});
+            for (int leaving = random.bounded(3); leaving > 0 && !open.empty(); --leaving)
+                open.erase(open.begin() + random.bounded(int(open.size()))); // closes the peer
+            QTest::qWait(random.bounded(2) == 0 ? 0 : random.bounded(2 * server::ListingBatch::kBatchMs));
+            if (step % 10 != 9)
+                continue;
+            QStringList names;
+            std::vector<const testsupport::PosixPeer*> peers;
+            for (const Visitor& visitor : open) {
+                names.append(visitor.name);
+                peers.push_back(&visitor.peer);
+            }
+            QVERIFY2(QTest::qWaitFor([&] { return ListShows(windows, names, peers); }, kHangBoundMs),
+                     qPrintable(QStringLiteral("seed %1, step %2: %3 instead of %4")
+                                    .arg(seed)
+                                    .arg(step)
+                                    .arg(windows.ClientEntries().join(u','), names.join(u','))));
+        }
+        QVERIFY(windows.boxes.boxes.isEmpty());
+    }
 }
 
 void tst_ServerClients::receivedTextIsLogged_data() {
