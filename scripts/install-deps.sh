@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config git
     qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
+    qt6-base-private-dev libfontconfig-dev
     fonts-arphic-ukai fonts-arphic-uming fonts-dejavu-core
     xvfb xdotool x11-utils imagemagick xauth
     locales libc-l10n clang libclang-rt-14-dev clang-format

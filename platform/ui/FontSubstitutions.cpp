@@ -1,5 +1,7 @@
 #include "FontSubstitutions.h"
 
+#include "FamilyAlias.h"
+
 #include <QFont>
 #include <QStringList>
 
@@ -24,6 +26,8 @@ void InstallFontSubstitutions() {
         const QString wanted = QString::fromUtf16(substitution.wanted);
         QFont::removeSubstitutions(wanted);
         QFont::insertSubstitutions(wanted, substitution.installed);
+        // The substitutes stay as well: they keep the faces Chinese text falls back to in order.
+        AliasMissingFamily(wanted, substitution.installed);
     }
 }
 
