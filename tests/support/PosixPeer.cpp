@@ -51,6 +51,14 @@ PosixPeer& PosixPeer::operator=(PosixPeer&& other) noexcept {
     return *this;
 }
 
+QString PosixPeer::LocalAddress() const {
+    sockaddr_in address{};
+    socklen_t size = sizeof address;
+    if (getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        return QStringLiteral("(no address)");
+    return QStringLiteral("127.0.0.1:%1").arg(ntohs(address.sin_port));
+}
+
 PosixPeer PosixPeer::Connect(std::uint16_t port) {
     const int fd = testkit::ConnectToLoopback(port);
     if (fd < 0)

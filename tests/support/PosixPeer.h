@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <cstdint>
 
 namespace testsupport {
@@ -22,6 +23,9 @@ public:
 
     bool IsOpen() const { return fd_ >= 0; }
     int Handle() const { return fd_; }
+    // The address and port the other side sees for this peer, from the peer's own end as the
+    // kernel has it: "127.0.0.1:40312".
+    QString LocalAddress() const;
 
     // Sends everything, blocking; returns false on failure.
     bool Send(const QByteArray& bytes);

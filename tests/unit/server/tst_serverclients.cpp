@@ -16,10 +16,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTreeWidget>
-#include <arpa/inet.h>
 #include <functional>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <vector>
 
 using testsupport::ServerWindows;
@@ -53,22 +50,13 @@ void TypeInto(QWidget* box, const QString& text) {
     }
 }
 
-// The peer's own port, as the kernel has it, in the form the entries' tool tips begin with.
-QString AddressOf(const testsupport::PosixPeer& peer) {
-    sockaddr_in address{};
-    socklen_t size = sizeof address;
-    if (getsockname(peer.Handle(), reinterpret_cast<sockaddr*>(&address), &size) != 0)
-        return QStringLiteral("(no address)");
-    return QStringLiteral("127.0.0.1:%1 ").arg(ntohs(address.sin_port));
-}
-
 // Whether each entry, in order, names the peer at its place and tells that peer's address.
 bool ListShows(const ServerWindows& windows, const QStringList& names,
                const std::vector<const testsupport::PosixPeer*>& peers) {
     if (windows.ClientEntries() != names)
         return false;
     for (std::size_t i = 0; i < peers.size(); ++i) {
-        if (!windows.Form1.RootNode->child(int(i))->toolTip(0).startsWith(AddressOf(*peers[i])))
+        if (!windows.Form1.RootNode->child(int(i))->toolTip(0).startsWith(peers[i]->LocalAddress() + u' '))
             return false;
     }
     return true;

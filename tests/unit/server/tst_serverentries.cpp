@@ -14,9 +14,6 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTreeWidget>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <vector>
 
 namespace {
@@ -35,18 +32,9 @@ void SetClock(const QDateTime& time) {
     testsupport::FixWallClock(time.toSecsSinceEpoch());
 }
 
-// The address and port the server sees for a peer, found from the peer's own end.
-QString AddressOf(const testsupport::PosixPeer& peer) {
-    sockaddr_in address{};
-    socklen_t size = sizeof address;
-    if (getsockname(peer.Handle(), reinterpret_cast<sockaddr*>(&address), &size) != 0)
-        return QStringLiteral("(no address)");
-    return QStringLiteral("127.0.0.1:%1").arg(ntohs(address.sin_port));
-}
-
 // What a received entry's tool tip says before its time.
 QString SenderOf(int number, const testsupport::PosixPeer& peer) {
-    return QStringLiteral("Client Socket%1 · ").arg(number) + AddressOf(peer);
+    return QStringLiteral("Client Socket%1 · ").arg(number) + peer.LocalAddress();
 }
 
 QTreeWidgetItem* ListEntry(ServerWindows& windows, const QString& name) {
@@ -153,7 +141,7 @@ void tst_ServerEntries::clientsWithTheSameTextToldApart() {
 
     QCOMPARE(Probe::Words(Probe::Bands(log)),
              (QStringList{SenderOf(1, first) + " · " + kArrivalShown, SenderOf(2, second) + " · 14:03:31"}));
-    QVERIFY(AddressOf(first) != AddressOf(second));
+    QVERIFY(first.LocalAddress() != second.LocalAddress());
 }
 
 void tst_ServerEntries::markFollowsTheSelection() {
