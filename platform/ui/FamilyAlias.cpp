@@ -35,10 +35,9 @@ bool SystemHasFamily(const QString& family) {
 } // namespace
 
 bool AliasMissingFamily(const QString& wanted, const QStringList& substitutes) {
-    // Listing the families also fills the toolkit's font list, which the alias is added to.
-    const QStringList families = QFontDatabase::families();
-    const auto installed = std::find_if(substitutes.begin(), substitutes.end(), [&](const QString& family) {
-        return families.contains(family, Qt::CaseInsensitive);
+    // Asking also fills the toolkit's font list, which the alias is added to.
+    const auto installed = std::find_if(substitutes.begin(), substitutes.end(), [](const QString& family) {
+        return QFontDatabase::hasFamily(family);
     });
     if (installed == substitutes.end() || SystemHasFamily(wanted))
         return false;
